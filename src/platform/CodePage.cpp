@@ -1,0 +1,83 @@
+#include "platform/CodePage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace lumora {
+
+namespace {
+
+// U+FFFD in the target encoding, used where the input cannot be decoded.
+QByteArray ReplacementIn(const char* toCode) {
+    static const char kUtf8Replacement[] = "\xEF\xBF\xBD";
+    iconv_t cd = iconv_open(toCode, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return QByteArray("?");
+    char in[4];
+    memcpy(in, kUtf8Replacement, 3);
+    char out[16];
+    char* inPtr = in;
+    size_t inLeft = 3;
+    char* outPtr = out;
+    size_t outLeft = sizeof out;
+    const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (rc == static_cast<size_t>(-1)) return QByteArray("?");
+    return QByteArray(out, static_cast<qsizetype>(sizeof out - outLeft));
+}
+
+}  // namespace
+
+QByteArray ConvertCodePage(const QByteArray& bytes, const char* fromCode, const char* toCode) {
+    if (bytes.isEmpty()) return {};
+    iconv_t cd = iconv_open(toCode, fromCode);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    QByteArray replacement;
+    QByteArray out;
+    out.reserve(bytes.size() * 2 + 16);
+    char buffer[4096];
+    char* inPtr = const_cast<char*>(bytes.constData());
+    size_t inLeft = static_cast<size_t>(bytes.size());
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<qsizetype>(sizeof buffer - outLeft));
+        if (rc != static_cast<size_t>(-1)) continue;
+        if (errno == E2BIG) continue;
+        // EILSEQ (invalid byte) or EINVAL (truncated sequence at the end): replace one byte.
+        if (replacement.isEmpty()) replacement = ReplacementIn(toCode);
+        out.append(replacement);
+        ++inPtr;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    // Flush any shift state (none for the encodings used here, but iconv asks for it).
+    char* outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    out.append(buffer, static_cast<qsizetype>(sizeof buffer - outLeft));
+    iconv_close(cd);
+    return out;
+}
+
+QByteArray Utf8ToText(const QByteArray& utf8) {
+    return ConvertCodePage(utf8, "UTF-8", kProgramCodePage);
+}
+
+QByteArray TextToUtf8(const QByteArray& text) {
+    return ConvertCodePage(text, kProgramCodePage, "UTF-8");
+}
+
+QString TextToString(const QByteArray& text) {
+    const QByteArray utf16 = ConvertCodePage(text, kProgramCodePage, "UTF-16LE");
+    return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);
+}
+
+QByteArray StringToText(const QString& string) {
+    // Qt writes an unpaired surrogate as U+FFFD in UTF-8, so the iconv step sees only valid input.
+    return ConvertCodePage(string.toUtf8(), "UTF-8", kProgramCodePage);
+}
+
+}  // namespace lumora
