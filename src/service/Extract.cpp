@@ -1,0 +1,110 @@
+#include "service/Extract.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include "platform/CodePage.h"
+
+namespace lumora {
+
+namespace {
+
+void LetWindowMessagesRun() {
+    // The scan of a long playlist would otherwise freeze the window.
+    if (QCoreApplication::instance() == nullptr) return;
+    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+}
+
+int HexValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return -1;
+}
+
+// The value of `count` hex digits at s[at], or -1 when any of them is missing or no digit.
+int HexAt(const QString& s, qsizetype at, int count) {
+    if (at + count > s.size()) return -1;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const int digit = HexValue(s.at(at + i));
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+}  // namespace
+
+Text QuoteMarker() {
+    static const Text marker = StringToText(QStringLiteral("#引号"));
+    return marker;
+}
+
+Text ExtractBetween(const Text& source, const Text& left, const Text& right, int startPos,
+                    bool ignoreCase) {
+    const Text leftMarker = ReplaceText(left, QuoteMarker(), "\"");
+    const Text rightMarker = ReplaceText(right, QuoteMarker(), "\"");
+    const int found = FindText(source, leftMarker, startPos, ignoreCase);
+    if (found < 0) return {};
+    const int p = found + static_cast<int>(leftMarker.size());
+    const int end = FindText(source, rightMarker, p, ignoreCase);
+    if (end < 0) return {};
+    return source.mid(p - 1, end - p);
+}
+
+int ExtractAllBetween(const Text& source, const Text& left, const Text& right, TextList& results,
+                      bool ignoreCase, int maxLength, const Text& prefix, const Text& suffix,
+                      int withLeft, int withRight, int startPos) {
+    results.clear();
+    // An empty left marker would match at the same place for ever.
+    if (left.isEmpty()) return 0;
+    int pos = startPos;
+    for (;;) {
+        const int found = FindText(source, left, pos, ignoreCase);
+        if (found < 0) break;
+        pos = found + static_cast<int>(left.size());
+        const int end = FindText(source, right, pos, ignoreCase);
+        if (end < 0) break;
+        Text item = prefix + source.mid(pos - 1, end - pos) + suffix;
+        if (withLeft == 1) item.prepend(left);
+        if (withRight == 1) item.append(right);
+        if (maxLength == 0 || item.size() < maxLength) results.append(item);
+        LetWindowMessagesRun();
+    }
+    return static_cast<int>(results.size());
+}
+
+Text UnescapeUnicode(const Text& text) {
+    QString s = TextToString(text);
+    s.replace(QLatin1Char('\\'), QLatin1Char('%'));
+    QString out;
+    out.reserve(s.size());
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = s.at(i);
+        if (c != QLatin1Char('%')) {
+            out.append(c);
+            continue;
+        }
+        if (i + 1 < n && s.at(i + 1) == QLatin1Char('u')) {
+            const int unit = HexAt(s, i + 2, 4);
+            if (unit >= 0) {
+                out.append(QChar(static_cast<char16_t>(unit)));
+                i += 5;
+                continue;
+            }
+        }
+        const int code = HexAt(s, i + 1, 2);
+        if (code >= 0) {
+            out.append(QChar(static_cast<char16_t>(code)));
+            i += 2;
+            continue;
+        }
+        out.append(c);
+    }
+    return StringToText(out);
+}
+
+}  // namespace lumora

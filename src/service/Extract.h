@@ -1,0 +1,32 @@
+#pragma once
+// Cutting values out of the service's answer text between fixed markers, and decoding the
+// service's backslash-u escapes. Answers are never parsed as JSON. Stateless; window thread.
+
+#include "text/Text.h"
+
+namespace lumora {
+
+// In ExtractBetween's markers (only there) each "#引号" stands for one double quote.
+Text QuoteMarker();
+
+// The text between the first `left` at or after startPos (1 or less: the first byte) and the
+// next `right` after it; empty text when either marker is missing.
+Text ExtractBetween(const Text& source, const Text& left, const Text& right, int startPos = 0,
+                    bool ignoreCase = false);
+
+// Empties `results`, then appends every text between `left` and the next `right`, each built
+// as [left] prefix inner suffix [right] (withLeft/withRight 1 add the markers) and kept only
+// when maxLength is 0 or its length is below maxLength. The next search for `left` starts at
+// the inner text just taken. Lets pending window messages run three times per item, so other
+// handlers may see `results` partly filled. Returns the number of entries in `results`.
+int ExtractAllBetween(const Text& source, const Text& left, const Text& right, TextList& results,
+                      bool ignoreCase = false, int maxLength = 0, const Text& prefix = {},
+                      const Text& suffix = {}, int withLeft = 0, int withRight = 0,
+                      int startPos = 0);
+
+// Decodes escapes as the service writes them: every backslash reads as "%", then "%uXXXX"
+// becomes that UTF-16 code unit, "%XX" the character with that code, any other "%" stays.
+// Text in and out; characters the program's code page cannot hold become "?".
+Text UnescapeUnicode(const Text& text);
+
+}  // namespace lumora

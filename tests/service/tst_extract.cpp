@@ -1,0 +1,184 @@
+// Cutting values out of answer text between markers, and the escape decoding.
+#include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/CodePage.h"
+#include "service/Extract.h"
+
+using namespace lumora;
+
+namespace {
+Text T(const char* utf8) { return Utf8ToText(utf8); }
+}  // namespace
+
+class TestExtract : public QObject {
+    Q_OBJECT
+private slots:
+    void extractBetween_data();
+    void extractBetween();
+    void extractAllBetween_data();
+    void extractAllBetween();
+    void extractAllBetweenLetsHandlersRun();
+    void unescapeUnicode_data();
+    void unescapeUnicode();
+};
+
+void TestExtract::extractBetween_data() {
+    QTest::addColumn<Text>("source");
+    QTest::addColumn<Text>("left");
+    QTest::addColumn<Text>("right");
+    QTest::addColumn<int>("startPos");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<Text>("expected");
+
+    QTest::newRow("first pair") << Text("a[1]b[22]c") << Text("[") << Text("]") << 0 << false
+                                << Text("1");
+    QTest::newRow("from position 4") << Text("a[1]b[22]c") << Text("[") << Text("]") << 4 << false
+                                     << Text("22");
+    QTest::newRow("negative start reads from the first byte")
+        << Text("a[1]b") << Text("[") << Text("]") << -7 << false << Text("1");
+    QTest::newRow("left absent") << Text("abc") << Text("[") << Text("]") << 0 << false << Text();
+    QTest::newRow("no right after left") << Text("a[bc") << Text("[") << Text("]") << 0 << false
+                                         << Text();
+    QTest::newRow("right directly after left") << Text("a[]b") << Text("[") << Text("]") << 0
+                                               << false << Text();
+    QTest::newRow("right only before left") << Text("[x]") << Text("]") << Text("[") << 0 << false
+                                            << Text();
+    QTest::newRow("quote marker stands for a double quote")
+        << Text(R"({"id":7,"type"})") << T("#引号id#引号:") << Text(",") << 0 << false << Text("7");
+    QTest::newRow("quote marker in the right marker too")
+        << Text(R"("songName":"Hi","artistId")") << T("#引号songName#引号:#引号")
+        << T("#引号,#引号artistId") << 0 << false << Text("Hi");
+    QTest::newRow("case differs, case-sensitive")
+        << Text("<B>x</B>") << Text("<b>") << Text("</b>") << 0 << false << Text();
+    QTest::newRow("case differs, ignoreCase")
+        << Text("<B>x</B>") << Text("<b>") << Text("</b>") << 0 << true << Text("x");
+    // 0xA0 0x5B is one character whose second byte is '['.
+    QTest::newRow("marker not found on a second byte")
+        << Text("\xA0[a]b[c]") << Text("[") << Text("]") << 0 << false << Text("c");
+    QTest::newRow("Chinese value between ASCII markers")
+        << T(R"("albumName":"四季","lrcLink")") << Text(R"("albumName":")")
+        << Text(R"(","lrcLink")") << 0 << false << T("四季");
+}
+
+void TestExtract::extractBetween() {
+    QFETCH(Text, source);
+    QFETCH(Text, left);
+    QFETCH(Text, right);
+    QFETCH(int, startPos);
+    QFETCH(bool, ignoreCase);
+    QFETCH(Text, expected);
+    QCOMPARE(ExtractBetween(source, left, right, startPos, ignoreCase), expected);
+}
+
+struct AllCase {
+    bool ignoreCase = false;
+    int maxLength = 0;
+    Text prefix, suffix;
+    int withLeft = 0, withRight = 0, startPos = 0;
+};
+Q_DECLARE_METATYPE(AllCase)
+
+void TestExtract::extractAllBetween_data() {
+    QTest::addColumn<Text>("source");
+    QTest::addColumn<Text>("left");
+    QTest::addColumn<Text>("right");
+    QTest::addColumn<AllCase>("options");
+    QTest::addColumn<TextList>("expected");
+
+    QTest::newRow("every pair") << Text("a[1]b[22]c") << Text("[") << Text("]") << AllCase{}
+                                << TextList{"1", "22"};
+    QTest::newRow("prefix, suffix and the left marker")
+        << Text("a[1]b[22]c") << Text("[") << Text("]") << AllCase{false, 0, "(", ")", 1, 0, 0}
+        << TextList{"[(1)", "[(22)"};
+    QTest::newRow("both markers around prefix and suffix")
+        << Text("a[1]b") << Text("[") << Text("]") << AllCase{false, 0, "<", ">", 1, 1, 0}
+        << TextList{"[<1>]"};
+    QTest::newRow("withLeft other than 1 adds nothing")
+        << Text("a[1]b") << Text("[") << Text("]") << AllCase{false, 0, {}, {}, 2, -1, 0}
+        << TextList{"1"};
+    QTest::newRow("one separator closes an item and opens the next")
+        << Text("a|b|c|d") << Text("|") << Text("|") << AllCase{} << TextList{"b", "c"};
+    QTest::newRow("maxLength keeps only shorter items")
+        << Text("[ab][abc][a]") << Text("[") << Text("]") << AllCase{false, 3} << TextList{"ab", "a"};
+    QTest::newRow("no left marker") << Text("abc") << Text("[") << Text("]") << AllCase{}
+                                    << TextList{};
+    QTest::newRow("last item without its right marker is dropped")
+        << Text("[1][2") << Text("[") << Text("]") << AllCase{} << TextList{"1"};
+    QTest::newRow("start position skips earlier items")
+        << Text("[1][2]") << Text("[") << Text("]") << AllCase{false, 0, {}, {}, 0, 0, 4}
+        << TextList{"2"};
+    QTest::newRow("ignoreCase folds ASCII letters")
+        << Text("<X>1</x><x>2</X>") << Text("<x>") << Text("</x>") << AllCase{true}
+        << TextList{"1", "2"};
+    QTest::newRow("playlist ids")
+        << Text(R"({"songlist":[{"id":11,"type":0},{"id":22,"type":0},{"id":33,"type":0}]})")
+        << Text(R"("id":)") << Text(R"(,"type")") << AllCase{} << TextList{"11", "22", "33"};
+    QTest::newRow("empty left marker finds nothing")
+        << Text("abc") << Text() << Text("b") << AllCase{} << TextList{};
+}
+
+void TestExtract::extractAllBetween() {
+    QFETCH(Text, source);
+    QFETCH(Text, left);
+    QFETCH(Text, right);
+    QFETCH(AllCase, options);
+    QFETCH(TextList, expected);
+    TextList results{"stale", "entries"};
+    const int count = ExtractAllBetween(source, left, right, results, options.ignoreCase,
+                                        options.maxLength, options.prefix, options.suffix,
+                                        options.withLeft, options.withRight, options.startPos);
+    QCOMPARE(results, expected);
+    QCOMPARE(count, expected.size());
+}
+
+void TestExtract::extractAllBetweenLetsHandlersRun() {
+    // A timer that is due fires during the scan and sees the list partly filled.
+    TextList results;
+    qsizetype seen = -1;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] { seen = results.size(); });
+    timer.start(0);
+    ExtractAllBetween("[1][2][3]", "[", "]", results);
+    QCOMPARE(results.size(), 3);
+    QVERIFY2(seen >= 1 && seen <= 3, "the timer did not run during the scan");
+}
+
+void TestExtract::unescapeUnicode_data() {
+    QTest::addColumn<Text>("input");
+    QTest::addColumn<Text>("expected");
+    QTest::newRow("three Chinese characters")
+        << Text(R"(\u5468\u6770\u4f26)")
+        << StringToText(QString({QChar(0x5468), QChar(0x6770), QChar(0x4F26)}));
+    QTest::newRow("upper-case hex digits") << Text(R"(\u5C71)") << T("山");
+    QTest::newRow("escaped slash becomes %/") << Text(R"(AC\/DC)") << Text("AC%/DC");
+    QTest::newRow("escaped quote becomes %\"") << Text(R"(say \"hi\")") << Text(R"(say %"hi%")");
+    QTest::newRow("two backslashes become %%") << Text(R"(a\\b)") << Text("a%%b");
+    QTest::newRow("plain text unchanged") << Text("Hello, World") << Text("Hello, World");
+    QTest::newRow("Chinese text unchanged") << T("山间 晚风") << T("山间 晚风");
+    QTest::newRow("percent and two hex digits decoded") << Text("100%41") << Text("100A");
+    QTest::newRow("percent-u in the text decoded") << Text("%u0041B") << Text("AB");
+    QTest::newRow("lone percent stays") << Text("50% off") << Text("50% off");
+    QTest::newRow("short escape: two hex digits after u") << Text(R"(\u12)") << Text("%u12");
+    QTest::newRow("backslash-u without digits, then %41")
+        << Text(R"(\u\41)") << Text("%uA");
+    QTest::newRow("escape at the very end") << Text(R"(x\)") << Text("x%");
+    QTest::newRow("surrogate pair forms one character")
+        << Text(R"(\ud83c\udfb5)") << T("\U0001F3B5");
+    QTest::newRow("empty") << Text() << Text();
+}
+
+void TestExtract::unescapeUnicode() {
+    QFETCH(Text, input);
+    QFETCH(Text, expected);
+    QCOMPARE(UnescapeUnicode(input), expected);
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    TestExtract test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_extract.moc"

@@ -1,0 +1,378 @@
+// The service client against a real HTTP server on loopback that answers what each test sets,
+// including malformed, oversized and broken answers.
+#include <QCoreApplication>
+#include <QTest>
+#include <map>
+#include <mutex>
+
+#include "RecordingSongView.h"
+#include "http/HttpRequest.h"
+#include "platform/CodePage.h"
+#include "service/CurrentSong.h"
+#include "service/Downloads.h"
+#include "service/RadioService.h"
+#include "service/SongIdQueue.h"
+#include "support/LocalServer.h"
+
+using namespace lumora;
+using lumora::test::LocalServer;
+using lumora::test::RecordingSongView;
+
+namespace {
+
+Text T(const char* utf8) { return Utf8ToText(utf8); }
+
+// What the server sends for one request target.
+struct Canned {
+    std::string body;
+    std::string contentType = "text/html;charset=utf-8";
+    bool chunked = false;     // no Content-Length: the body arrives in chunks
+    bool closeEarly = false;  // announce the full length, send half, then drop the connection
+};
+
+}  // namespace
+
+class TestRadioService : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void songLinkFillsEveryField();
+    void songLinkMalformed_data();
+    void songLinkMalformed();
+    void songInfo_data();
+    void songInfo();
+    void playlist_data();
+    void playlist();
+    void lyricText_data();
+    void lyricText();
+    void oversizedAndBrokenBodies_data();
+    void oversizedAndBrokenBodies();
+    void unsafeUrlsAreNotRequested_data();
+    void unsafeUrlsAreNotRequested();
+    void deadServiceGivesEmptyFields();
+
+private:
+    void Serve(const std::string& target, Canned canned) {
+        std::lock_guard lock(mutex_);
+        canned_[target] = std::move(canned);
+    }
+    std::vector<std::string> Requests() {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    std::string Link(const std::string& path) {
+        // Links as the service writes them: slashes escaped.
+        std::string url = "http:\\/\\/" + server_.HostPort().toStdString() + path;
+        std::string escaped;
+        for (char c : url) {
+            if (c == '/' && (escaped.empty() || escaped.back() != '\\')) escaped += "\\/";
+            else escaped += c;
+        }
+        return escaped;
+    }
+    std::string SongLinkAnswer(const std::string& title, const std::string& rate = "320") {
+        return R"({"errorCode":22000,"data":{"songList":[{"songId":42,"songName":")" + title +
+               R"(","artistId":"7","artistName":"\u6797\u95f4\u4e50\u961f","albumId":9,"albumName":"\u56db\u5b63","lrcLink":")" +
+               Link("/lrc/42.lrc") + R"(","time":31,"linkCode":22000,"songLink":")" +
+               Link("/mp3/42.mp3") + R"(","showLink":")" + Link("/mp3/42.mp3") +
+               R"(","format":"mp3","rate":)" + rate + R"(,"size":1234567}]}})";
+    }
+
+    LocalServer server_;
+    std::mutex mutex_;
+    std::map<std::string, Canned> canned_;
+    std::vector<std::string> requests_;
+    HttpRequest http_;
+    CurrentSong song_;
+    SongIdQueue queue_;
+    RecordingSongView view_;
+};
+
+void TestRadioService::initTestCase() {
+    server_.server().Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        Canned canned;
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(req.target);
+            auto it = canned_.find(req.target);
+            if (it == canned_.end()) {
+                res.status = 404;
+                return;
+            }
+            canned = it->second;
+        }
+        auto body = std::make_shared<std::string>(canned.body);
+        if (canned.chunked) {
+            res.set_chunked_content_provider(
+                canned.contentType, [body](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const size_t n = std::min<size_t>(64 * 1024, body->size() - offset);
+                    sink.write(body->data() + offset, n);
+                    return true;
+                });
+        } else if (canned.closeEarly) {
+            res.set_content_provider(body->size(), canned.contentType,
+                                     [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset >= body->size() / 2) return false;
+                                         sink.write(body->data(), body->size() / 2);
+                                         return true;
+                                     });
+        } else {
+            res.set_content(*body, canned.contentType);
+        }
+    });
+    QVERIFY(server_.Start());
+}
+
+void TestRadioService::init() {
+    std::lock_guard lock(mutex_);
+    canned_.clear();
+    requests_.clear();
+    song_ = CurrentSong{};
+    queue_ = SongIdQueue{};
+    view_ = RecordingSongView{};
+}
+
+void TestRadioService::songLinkFillsEveryField() {
+    Serve("/data/music/songlink?songIds=42",
+          {SongLinkAnswer(R"(\u6708\u5149\u5c0f\u8def)")});
+    Serve("/lrc/42.lrc", {"[00:01.00]\xe6\x9c\x88\xe5\x85\x89\n[00:05.00]Moonlight\n",
+                          "text/plain"});
+    RadioService service(http_, song_, queue_, &view_, server_.HostPort());
+    service.FetchSongLink("42");
+
+    QCOMPARE(song_.title, T("月光小路"));
+    QCOMPARE(song_.artist, T("林间乐队"));
+    QCOMPARE(song_.album, T("四季"));
+    QCOMPARE(song_.rate, Text("320"));
+    QCOMPARE(song_.lrcLink, Text(Link("/lrc/42.lrc").c_str()));
+    QCOMPARE(song_.lyricsUrl, server_.Url("/lrc/42.lrc"));
+    QCOMPARE(song_.songLink, Text(Link("/mp3/42.mp3").c_str()));
+    QCOMPARE(song_.lyricText, T("[00:01.00]月光\n[00:05.00]Moonlight\n"));
+
+    QCOMPARE(view_.titleCaption, T("月光小路"));
+    QCOMPARE(view_.albumCaption, T("四季"));
+    QCOMPARE(view_.rateCaption, Text("320Kbps"));
+    QCOMPARE(view_.windowCaption, T("月光小路 - 林间乐队"));
+    QCOMPARE(view_.stripText, T("月光小路 - 林间乐队"));
+    QCOMPARE(view_.stripProgress, 0.0);
+    const std::vector<std::string> expected{"/data/music/songlink?songIds=42", "/lrc/42.lrc"};
+    QCOMPARE(Requests(), expected);
+}
+
+void TestRadioService::songLinkMalformed_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<Text>("title");
+    QTest::addColumn<Text>("artist");
+    QTest::addColumn<Text>("rateCaption");
+    QTest::addColumn<Text>("windowCaption");
+
+    QTest::newRow("empty answer: every field empty")
+        << QByteArray() << Text() << Text() << Text("Kbps") << Text(" - ");
+    QTest::newRow("not JSON at all") << QByteArray("<html>busy</html>") << Text() << Text()
+                                     << Text("Kbps") << Text(" - ");
+    QTest::newRow("title's right marker missing, the rest still found")
+        << QByteArray(R"({"songName":"Lost","artistName":"Band","albumId":1,"albumName":"A","lrcLink":"","time":1,"songLink":"x","showLink":"","rate":128,"size":1})")
+        << Text() << Text("Band") << Text("128Kbps") << Text(" - Band");
+    QTest::newRow("escaped slash in a title shows as %/")
+        << QByteArray(R"({"songName":"AC\/DC","artistId":"1","artistName":"X","albumId":1})")
+        << Text("AC%/DC") << Text("X") << Text("Kbps") << Text("AC%/DC - X");
+    QTest::newRow("truncated answer") << QByteArray(R"({"songName":"Half","artistId":"1","artistNa)")
+                                      << Text("Half") << Text() << Text("Kbps")
+                                      << Text("Half - ");
+    QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe\x81\x00songName", 11) << Text()
+                                    << Text() << Text("Kbps") << Text(" - ");
+}
+
+void TestRadioService::songLinkMalformed() {
+    QFETCH(QByteArray, answer);
+    QFETCH(Text, title);
+    QFETCH(Text, artist);
+    QFETCH(Text, rateCaption);
+    QFETCH(Text, windowCaption);
+    Serve("/data/music/songlink?songIds=7", {answer.toStdString()});
+    song_.lyricText = "old lyrics";
+    song_.lyricsUrl = "http://old";
+    RadioService service(http_, song_, queue_, &view_, server_.HostPort());
+    service.FetchSongLink("7");
+    QCOMPARE(song_.title, title);
+    QCOMPARE(song_.artist, artist);
+    QCOMPARE(view_.rateCaption, rateCaption);
+    QCOMPARE(view_.windowCaption, windowCaption);
+    QCOMPARE(view_.stripText, windowCaption);
+    QCOMPARE(song_.lyricsUrl, Text());
+    QCOMPARE(song_.lyricText, Text());
+}
+
+void TestRadioService::songInfo_data() {
+    QTest::addColumn<bool>("withSuffix");
+    QTest::addColumn<bool>("coverServed");
+    QTest::newRow("cover link with its @s suffix") << true << true;
+    QTest::newRow("cover link without @s: no link, no picture") << false << true;
+    QTest::newRow("cover missing on its server: the 404 body is what arrives") << true << false;
+}
+
+void TestRadioService::songInfo() {
+    QFETCH(bool, withSuffix);
+    QFETCH(bool, coverServed);
+    const std::string link = Link("/cover/42.jpg");
+    Serve("/data/music/songinfo?songIds=42",
+          {R"({"errorCode":22000,"data":{"songList":[{"songId":42,"songPicSmall":")" + link +
+           (withSuffix ? "@s_1,w_90" : "") + R"(","songPicRadio":")" + link +
+           (withSuffix ? "@s_1,w_300,h_300" : "") + R"("}]}})"});
+    const std::string picture("\xff\xd8\xff\xe0 not really a jpeg", 23);
+    if (coverServed) Serve("/cover/42.jpg", {picture, "image/jpeg"});
+    song_.pictureUrl = "stale";
+    RadioService service(http_, song_, queue_, &view_, server_.HostPort());
+    service.FetchSongInfo("42");
+    QCOMPARE(view_.coverCalls, 1);
+    if (!withSuffix) {
+        QCOMPARE(song_.songPicRadio, Text());
+        QCOMPARE(song_.pictureUrl, Text());
+        QCOMPARE(view_.cover, Bytes());
+        return;
+    }
+    QCOMPARE(song_.songPicRadio, Text(link.c_str()));
+    QCOMPARE(song_.pictureUrl, server_.Url("/cover/42.jpg"));
+    // The one-shot GET returns the body whatever the status; the server's 404 has none.
+    QCOMPARE(view_.cover, coverServed ? Bytes(picture.data(), picture.size()) : Bytes());
+}
+
+void TestRadioService::playlist_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<TextList>("ids");
+    QTest::newRow("three ids in answer order")
+        << QByteArray(R"({"result":{"songlist":[{"id":301,"type":0},{"id":12,"type":0},{"id":7,"type":0}]}})")
+        << TextList{"301", "12", "7"};
+    QTest::newRow("one id") << QByteArray(R"({"songlist":[{"id":5,"type":0}]})") << TextList{"5"};
+    QTest::newRow("no id key: empty list") << QByteArray(R"({"songlist":[{"sid":5,"type":0}]})")
+                                           << TextList{};
+    QTest::newRow("empty answer: empty list") << QByteArray() << TextList{};
+}
+
+void TestRadioService::playlist() {
+    QFETCH(QByteArray, answer);
+    QFETCH(TextList, ids);
+    Serve("/dev/api/?tn=playlist&id=public_tuijian_rege", {answer.toStdString()});
+    queue_.channelId = "public_tuijian_rege";
+    queue_.ids = {"old1", "old2"};
+    queue_.cursor = 2;
+    RadioService service(http_, song_, queue_, nullptr, server_.HostPort());
+    service.FetchPlaylist();
+    QCOMPARE(queue_.ids, ids);
+    QCOMPARE(queue_.cursor, 2);
+}
+
+void TestRadioService::lyricText_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Text>("text");
+    QTest::newRow("UTF-8 Chinese becomes program text")
+        << QByteArray("[00:02.10]\xe6\x99\x9a\xe9\xa3\x8e") << T("[00:02.10]晚风");
+    QTest::newRow("cut at the first zero byte") << QByteArray("[00:01]a\0[00:02]b", 17)
+                                                << Text("[00:01]a");
+    QTest::newRow("invalid UTF-8 is replaced, not cut")
+        << QByteArray("a\xff" "b") << Text("a\x84\x31\xA4\x37" "b");
+    QTest::newRow("empty file") << QByteArray() << Text();
+}
+
+void TestRadioService::lyricText() {
+    QFETCH(QByteArray, file);
+    QFETCH(Text, text);
+    Serve("/lrc/1.lrc", {file.toStdString(), "text/plain"});
+    QCOMPARE(FetchLyricText(server_.Url("/lrc/1.lrc")), text);
+}
+
+void TestRadioService::oversizedAndBrokenBodies_data() {
+    QTest::addColumn<QByteArray>("what");
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<bool>("closeEarly");
+    QTest::newRow("service answer over 4 MB without a length") << QByteArray("answer") << true << false;
+    QTest::newRow("service answer cut mid-body") << QByteArray("answer") << false << true;
+    QTest::newRow("lyric file over 1 MB without a length") << QByteArray("lyric") << true << false;
+    QTest::newRow("lyric file cut mid-body") << QByteArray("lyric") << false << true;
+    QTest::newRow("cover over 8 MB without a length") << QByteArray("cover") << true << false;
+    QTest::newRow("cover cut mid-body") << QByteArray("cover") << false << true;
+}
+
+void TestRadioService::oversizedAndBrokenBodies() {
+    QFETCH(QByteArray, what);
+    QFETCH(bool, chunked);
+    QFETCH(bool, closeEarly);
+    const size_t over = (what == "answer" ? 4 : what == "lyric" ? 1 : 8) * 1024 * 1024 + 1;
+    const size_t size = closeEarly ? 200000 : over;
+    Canned big{std::string(size, 'x'), "text/plain", chunked, closeEarly};
+    if (what == "answer") {
+        // A valid answer at the front: only the bound or the cut can make it fail.
+        const std::string valid = SongLinkAnswer("Big");
+        big.body.replace(0, valid.size(), valid);
+        Serve("/data/music/songlink?songIds=1", big);
+        RadioService service(http_, song_, queue_, &view_, server_.HostPort());
+        service.FetchSongLink("1");
+        QCOMPARE(song_.title, Text());
+        QCOMPARE(view_.windowCaption, Text(" - "));
+    } else if (what == "lyric") {
+        Serve("/lrc/big.lrc", big);
+        QCOMPARE(FetchLyricText(server_.Url("/lrc/big.lrc")), Text());
+    } else {
+        Serve("/cover/big.png", big);
+        QCOMPARE(DownloadBytes(server_.Url("/cover/big.png")), Bytes());
+    }
+    // Just under each bound still arrives whole.
+    if (!closeEarly) {
+        big.body.resize(over - 1);
+        Serve("/under", big);
+        const qint64 bound = static_cast<qint64>(over - 1);
+        QCOMPARE(DownloadBytes(server_.Url("/under"), bound).size(), bound);
+    }
+}
+
+void TestRadioService::unsafeUrlsAreNotRequested_data() {
+    QTest::addColumn<QByteArray>("songId");
+    QTest::newRow("space in the id") << QByteArray("1 2");
+    QTest::newRow("line break in the id") << QByteArray("1\r\nX-Evil: 1");
+    QTest::newRow("control character in the id") << QByteArray("1\x01");
+}
+
+void TestRadioService::unsafeUrlsAreNotRequested() {
+    QFETCH(QByteArray, songId);
+    RadioService service(http_, song_, queue_, &view_, server_.HostPort());
+    service.FetchSongLink(songId);
+    service.FetchSongInfo(songId);
+    QCOMPARE(Requests().size(), size_t(0));
+    QCOMPARE(song_.title, Text());
+    QCOMPARE(view_.cover, Bytes());
+    // Lyric and cover links from an answer are held to the same rule, and to http(s) only.
+    QCOMPARE(DownloadBytes("http://" + server_.HostPort() + "/a b"), Bytes());
+    QCOMPARE(DownloadBytes("file:///etc/passwd"), Bytes());
+    QCOMPARE(Requests().size(), size_t(0));
+}
+
+void TestRadioService::deadServiceGivesEmptyFields() {
+    // Bind a port, then close it: nobody listens there.
+    LocalServer dead;
+    QVERIFY(dead.Start());
+    const Text host = dead.HostPort();
+    dead.Stop();
+    queue_.channelId = "public_tuijian_rege";
+    queue_.ids = {"1"};
+    RadioService service(http_, song_, queue_, &view_, host);
+    service.FetchPlaylist();
+    service.FetchSongLink("1");
+    service.FetchSongInfo("1");
+    QCOMPARE(queue_.ids, TextList{});
+    QCOMPARE(view_.windowCaption, Text(" - "));
+    QCOMPARE(view_.rateCaption, Text("Kbps"));
+    QCOMPARE(view_.cover, Bytes());
+    QCOMPARE(song_.pictureUrl, Text());
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    TestRadioService test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_radioservice.moc"
