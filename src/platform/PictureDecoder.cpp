@@ -16,15 +16,14 @@ namespace {
 // libjpeg's own memory (the whole-picture coefficient store of a multi-scan JPEG): enough for a
 // four-component picture of kMaxPictureSide a side (128 MiB) and its working buffers.
 constexpr long kJpegMemoryCap = 136L * 1024 * 1024;
-// Ancillary PNG chunks are skipped unread; these bound what libpng may still cache or allocate.
+// So every picture within the side limit with at most four components (all we accept) fits:
+// libjpeg keeps one 2-byte coefficient per sample, padded at most to the next 32 pixels.
+static_assert(4L * (kMaxPictureSide + 32) * (kMaxPictureSide + 32) * sizeof(JCOEF) <=
+              kJpegMemoryCap - 4L * 1024 * 1024);
+// Ancillary PNG chunks but tRNS are skipped unread (text, profiles: nothing we show); these bound
+// what libpng may still cache or allocate for a chunk.
 constexpr png_uint_32 kPngChunkCacheMax = 128;
 constexpr png_alloc_size_t kPngChunkMallocMax = 4 * 1024 * 1024;
-// Known ancillary chunks we never use; handled as unknown, that is skipped without allocation.
-constexpr png_byte kPngSkippedChunks[] =
-    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0"
-    "tIME\0zTXt";
-constexpr int kPngSkippedChunkCount = 17;
-
 constexpr bool kLittleEndian = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
 
 bool AllocateImage(QImage* image, int width, int height, QImage::Format format) {
@@ -52,18 +51,6 @@ void JpegLimitScans(j_common_ptr cinfo) {
     if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
         (*cinfo->err->error_exit)(cinfo);
     }
-}
-
-// Bytes libjpeg keeps for a multi-scan picture: every DCT coefficient of every component.
-size_t JpegCoefficientBytes(const jpeg_decompress_struct& cinfo) {
-    size_t bytes = 0;
-    for (int ci = 0; ci < cinfo.num_components; ++ci) {
-        const jpeg_component_info& c = cinfo.comp_info[ci];
-        const size_t wide = (c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor;
-        const size_t high = (c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor;
-        bytes += wide * c.h_samp_factor * high * c.v_samp_factor * DCTSIZE2 * sizeof(JCOEF);
-    }
-    return bytes;
 }
 
 // Adobe's CMYK JPEGs store the inks inverted (255 = no ink); libjpeg writes them that way too.
@@ -95,7 +82,7 @@ bool DecodeJpeg(const QByteArray& bytes, QImage* image) {
     cinfo.mem->max_memory_to_use = kJpegMemoryCap;
     progress.progress_monitor = JpegLimitScans;
     cinfo.progress = &progress;
-    // A source cut short is padded with an end marker (and a warning): the rest decodes grey.
+    // A source cut short is padded with an end marker (and a warning): the rest decodes flat.
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
@@ -117,10 +104,8 @@ bool DecodeJpeg(const QByteArray& bytes, QImage* image) {
             cinfo.out_color_space = JCS_UNKNOWN;
             break;
     }
-    const bool tooLarge =
-        cinfo.image_width > unsigned(kMaxPictureSide) ||
-        cinfo.image_height > unsigned(kMaxPictureSide) ||
-        (jpeg_has_multiple_scans(&cinfo) && JpegCoefficientBytes(cinfo) > size_t(kJpegMemoryCap));
+    const bool tooLarge = cinfo.image_width > unsigned(kMaxPictureSide) ||
+                          cinfo.image_height > unsigned(kMaxPictureSide);
     if (cinfo.out_color_space == JCS_UNKNOWN || tooLarge) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -188,9 +173,8 @@ bool DecodePng(const QByteArray& bytes, QImage* image) {
     png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
     png_set_chunk_cache_max(png, kPngChunkCacheMax);
     png_set_chunk_malloc_max(png, kPngChunkMallocMax);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kPngSkippedChunks,
-                                kPngSkippedChunkCount);
+    // Negative count: every chunk but IHDR, PLTE, tRNS, IDAT and IEND.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
 
     const int width = int(png_get_image_width(png, info));

@@ -15,7 +15,8 @@ inline constexpr int kMaxJpegScans = 100;
 
 // JPEG (starts FF D8 FF) or PNG (its 8-byte signature), nothing else, into Format_RGB32, or
 // Format_ARGB32 for a PNG with transparency. A null image means "no picture". A JPEG cut short
-// after its header gives the picture with the missing part grey; a PNG cut short gives none.
+// inside its coded data still gives the picture, the missing part filled in flat, as viewers show
+// it; cut inside a header or table it gives none, and so does a PNG cut short anywhere.
 QImage DecodePicture(const QByteArray& bytes);
 
 }  // namespace lumora
