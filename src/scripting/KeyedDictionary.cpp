@@ -25,6 +25,13 @@ void LetEventsRun() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
+// An empty text goes into the text form as one scrambled zero byte, which reads back as empty
+// text since a text ends at its first zero byte. Written as empty hex it would match no entry:
+// the entry was lost, and an empty-keyed nested dictionary spilled its entries into its parent.
+Text EncodeWritten(const Text& text, const ScrambleKey& key) {
+    return EncodeText(text.isEmpty() ? Text(1, '\0') : text, key);
+}
+
 Text Spaces(int count) {
     return count > 0 ? Text(count, ' ') : Text();
 }
@@ -206,7 +213,7 @@ Text KeyedDictionary::SerialiseWith(const ScrambleKey& key,
             LetEventsRun();
             const QVariant& item = items[i];
             const TypeCode code = TypeCodeOf(item);
-            acc += EncodeText(ValueText(keys[i]), key) + ':' + Text::number(code) + ':';
+            acc += EncodeWritten(ValueText(keys[i]), key) + ':' + Text::number(code) + ':';
             if (code == kTypeTruth) {
                 acc += item.toBool() ? '1' : '0';
             } else if (code == kTypeObject) {
@@ -217,6 +224,8 @@ Text KeyedDictionary::SerialiseWith(const ScrambleKey& key,
                 acc += inner.SerialiseWith(key, chain);
             } else if (code == kTypeBytes) {
                 acc += HexEncode(Scramble(item.toByteArray(), key));
+            } else if (code == kTypeText) {
+                acc += EncodeWritten(ValueText(item), key);
             } else {
                 acc += EncodeText(ValueText(item), key);
             }

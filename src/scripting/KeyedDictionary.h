@@ -10,10 +10,11 @@
 // Limits of the text form, kept because stored records depend on it: a byte 255 in a text or a
 // byte array comes back as 0; numbers come back as integers without their fraction; a nested
 // dictionary inside a nested dictionary is not read back (the nested value ends at its first
-// "}"); type codes above 9 are written but never read; empty texts, empty byte arrays and empty
-// values are written with an empty value and not read back; a "{...}" entry whose type digit is
-// not 5 reads as the empty key holding empty text; upper-case hexadecimal digits match the
-// entry pattern but decode as 0.
+// "}"); type codes above 9 are written but never read; empty byte arrays and empty values are
+// written with an empty value and not read back; a "{...}" entry whose type digit is not 5 reads
+// as the empty key holding empty text; upper-case hexadecimal digits match the entry pattern but
+// decode as 0. An empty key or text value is written as one scrambled zero byte, so that it
+// reads back as empty text.
 
 #include <QVariant>
 

@@ -83,6 +83,7 @@ private slots:
     void parse();
     void parseStartsAfresh();
     void nestedTwoDeepLosesTheMiddleLevel();
+    void emptyKeyStaysWithItsEntry();
     void wrongKeyGivesScrambledEntries();
     void keysComeBackAsTexts();
     void dump_data();
@@ -131,7 +132,7 @@ void TestKeyedDictionary::roundTrip_data() {
         << DictionaryVariant(Dictionary({{"c", true}, {"d", T("x")}}));
     QTest::newRow("empty nested dictionary")
         << DictionaryVariant(Dictionary({})) << true << DictionaryVariant(Dictionary({}));
-    QTest::newRow("empty text is not read back") << T("") << false << QVariant();
+    QTest::newRow("empty text") << T("") << true << T("");
     QTest::newRow("empty byte array is not read back") << QVariant(Bytes()) << false << QVariant();
     QTest::newRow("empty value is not read back") << QVariant() << false << QVariant();
     QTest::newRow("array is not read back") << QVariant(QVariantList{1}) << false << QVariant();
@@ -165,6 +166,8 @@ void TestKeyedDictionary::serialiseLayout_data() {
 
     const ScrambleKey k(kDefaultDictionaryKey);
     QTest::newRow("text") << T("x") << Entry("k", 2, EncodeText("x", k));
+    QTest::newRow("empty text as one scrambled zero byte")
+        << T("") << Entry("k", 2, EncodeText(Text(1, '\0'), k));
     QTest::newRow("number as its decimal text")
         << QVariant(3.75) << Entry("k", 1, EncodeText("3.75", k));
     QTest::newRow("true as 1") << QVariant(true) << Entry("k", 3, "1");
@@ -254,6 +257,18 @@ void TestKeyedDictionary::nestedTwoDeepLosesTheMiddleLevel() {
     const KeyedDictionary b = read.GetDictionary(T("b"));
     QCOMPARE(Keys(b), TextList{"e"});
     QCOMPARE(b.GetItemText(T("e")), Text("1"));
+}
+
+void TestKeyedDictionary::emptyKeyStaysWithItsEntry() {
+    // Written as empty hex, the empty key's nested entries were read into the parent.
+    KeyedDictionary written;
+    written.Set(T("name"), T("outer"));
+    written.Set(T(""), DictionaryVariant(Dictionary({{"name", T("inner")}})));
+    KeyedDictionary read;
+    read.Parse(written.Serialise());
+    QCOMPARE(Keys(read), (TextList{"name", ""}));
+    QCOMPARE(read.GetItemText(T("name")), Text("outer"));
+    QCOMPARE(read.GetDictionary(T("")).GetItemText(T("name")), Text("inner"));
 }
 
 void TestKeyedDictionary::wrongKeyGivesScrambledEntries() {
