@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImageWriter>
 #include <QRandomGenerator>
 
@@ -89,7 +89,7 @@ BENCHMARK(BM_RefusePngClaiming20000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     // The fixtures are written through Qt's image plugins.
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

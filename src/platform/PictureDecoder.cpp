@@ -42,7 +42,7 @@ struct JpegErrorManager {
     std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
 }
 
-// The default prints warnings and errors to stderr.
+// libjpeg's default prints warnings and errors to stderr.
 void JpegOutputMessage(j_common_ptr) {}
 
 // Called while scans are read: a progressive JPEG can repeat scans without end, each one
@@ -53,7 +53,8 @@ void JpegLimitScans(j_common_ptr cinfo) {
     }
 }
 
-// Adobe's CMYK JPEGs store the inks inverted (255 = no ink); libjpeg writes them that way too.
+// CMYK JPEGs with Adobe's marker segment store the inks inverted (255 = no ink), as Adobe's
+// programs write them; without the marker they are taken as plain inks.
 void CmykRowToRgb32(const JSAMPLE* in, QRgb* out, int width, bool inverted) {
     for (int x = 0; x < width; ++x, in += 4) {
         int c = in[0], m = in[1], y = in[2], k = in[3];
