@@ -75,7 +75,8 @@ void TestExtract::extractBetween() {
 struct AllCase {
     bool ignoreCase = false;
     int maxLength = 0;
-    Text prefix, suffix;
+    Text prefix{};
+    Text suffix{};
     int withLeft = 0, withRight = 0, startPos = 0;
 };
 Q_DECLARE_METATYPE(AllCase)
@@ -90,27 +91,27 @@ void TestExtract::extractAllBetween_data() {
     QTest::newRow("every pair") << Text("a[1]b[22]c") << Text("[") << Text("]") << AllCase{}
                                 << TextList{"1", "22"};
     QTest::newRow("prefix, suffix and the left marker")
-        << Text("a[1]b[22]c") << Text("[") << Text("]") << AllCase{false, 0, "(", ")", 1, 0, 0}
+        << Text("a[1]b[22]c") << Text("[") << Text("]") << AllCase{.prefix = "(", .suffix = ")", .withLeft = 1}
         << TextList{"[(1)", "[(22)"};
     QTest::newRow("both markers around prefix and suffix")
-        << Text("a[1]b") << Text("[") << Text("]") << AllCase{false, 0, "<", ">", 1, 1, 0}
+        << Text("a[1]b") << Text("[") << Text("]") << AllCase{.prefix = "<", .suffix = ">", .withLeft = 1, .withRight = 1}
         << TextList{"[<1>]"};
     QTest::newRow("withLeft other than 1 adds nothing")
-        << Text("a[1]b") << Text("[") << Text("]") << AllCase{false, 0, {}, {}, 2, -1, 0}
+        << Text("a[1]b") << Text("[") << Text("]") << AllCase{.withLeft = 2, .withRight = -1}
         << TextList{"1"};
     QTest::newRow("one separator closes an item and opens the next")
         << Text("a|b|c|d") << Text("|") << Text("|") << AllCase{} << TextList{"b", "c"};
     QTest::newRow("maxLength keeps only shorter items")
-        << Text("[ab][abc][a]") << Text("[") << Text("]") << AllCase{false, 3} << TextList{"ab", "a"};
+        << Text("[ab][abc][a]") << Text("[") << Text("]") << AllCase{.maxLength = 3} << TextList{"ab", "a"};
     QTest::newRow("no left marker") << Text("abc") << Text("[") << Text("]") << AllCase{}
                                     << TextList{};
     QTest::newRow("last item without its right marker is dropped")
         << Text("[1][2") << Text("[") << Text("]") << AllCase{} << TextList{"1"};
     QTest::newRow("start position skips earlier items")
-        << Text("[1][2]") << Text("[") << Text("]") << AllCase{false, 0, {}, {}, 0, 0, 4}
+        << Text("[1][2]") << Text("[") << Text("]") << AllCase{.startPos = 4}
         << TextList{"2"};
     QTest::newRow("ignoreCase folds ASCII letters")
-        << Text("<X>1</x><x>2</X>") << Text("<x>") << Text("</x>") << AllCase{true}
+        << Text("<X>1</x><x>2</X>") << Text("<x>") << Text("</x>") << AllCase{.ignoreCase = true}
         << TextList{"1", "2"};
     QTest::newRow("playlist ids")
         << Text(R"({"songlist":[{"id":11,"type":0},{"id":22,"type":0},{"id":33,"type":0}]})")
@@ -151,7 +152,7 @@ void TestExtract::unescapeUnicode_data() {
     QTest::addColumn<Text>("expected");
     QTest::newRow("three Chinese characters")
         << Text(R"(\u5468\u6770\u4f26)")
-        << StringToText(QString({QChar(0x5468), QChar(0x6770), QChar(0x4F26)}));
+        << StringToText(QString::fromUtf16(u"\u5468\u6770\u4f26"));
     QTest::newRow("upper-case hex digits") << Text(R"(\u5C71)") << T("山");
     QTest::newRow("escaped slash becomes %/") << Text(R"(AC\/DC)") << Text("AC%/DC");
     QTest::newRow("escaped quote becomes %\"") << Text(R"(say \"hi\")") << Text(R"(say %"hi%")");

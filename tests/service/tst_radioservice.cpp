@@ -30,6 +30,26 @@ struct Canned {
     bool closeEarly = false;  // announce the full length, send half, then drop the connection
 };
 
+// A link as the service writes it: every slash escaped.
+std::string EscapedLink(const QByteArray& host, const std::string& path) {
+    const std::string url = "http://" + host.toStdString() + path;
+    std::string escaped;
+    for (char c : url) {
+        if (c == '/') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+// A song-link answer with every marker in place and its names escaped.
+std::string SongLinkAnswerFor(const QByteArray& host, const std::string& title) {
+    return R"({"errorCode":22000,"data":{"songList":[{"songId":42,"songName":")" + title +
+           R"(","artistId":"7","artistName":"\u6797\u95f4\u4e50\u961f","albumId":9,"albumName":"\u56db\u5b63","lrcLink":")" +
+           EscapedLink(host, "/lrc/42.lrc") + R"(","time":31,"linkCode":22000,"songLink":")" +
+           EscapedLink(host, "/mp3/42.mp3") + R"(","showLink":")" +
+           EscapedLink(host, "/mp3/42.mp3") + R"(","format":"mp3","rate":320,"size":1234567}]}})";
+}
+
 }  // namespace
 
 class TestRadioService : public QObject {
@@ -61,22 +81,9 @@ private:
         std::lock_guard lock(mutex_);
         return requests_;
     }
-    std::string Link(const std::string& path) {
-        // Links as the service writes them: slashes escaped.
-        std::string url = "http:\\/\\/" + server_.HostPort().toStdString() + path;
-        std::string escaped;
-        for (char c : url) {
-            if (c == '/' && (escaped.empty() || escaped.back() != '\\')) escaped += "\\/";
-            else escaped += c;
-        }
-        return escaped;
-    }
-    std::string SongLinkAnswer(const std::string& title, const std::string& rate = "320") {
-        return R"({"errorCode":22000,"data":{"songList":[{"songId":42,"songName":")" + title +
-               R"(","artistId":"7","artistName":"\u6797\u95f4\u4e50\u961f","albumId":9,"albumName":"\u56db\u5b63","lrcLink":")" +
-               Link("/lrc/42.lrc") + R"(","time":31,"linkCode":22000,"songLink":")" +
-               Link("/mp3/42.mp3") + R"(","showLink":")" + Link("/mp3/42.mp3") +
-               R"(","format":"mp3","rate":)" + rate + R"(,"size":1234567}]}})";
+    std::string Link(const std::string& path) { return EscapedLink(server_.HostPort(), path); }
+    std::string SongLinkAnswer(const std::string& title) {
+        return SongLinkAnswerFor(server_.HostPort(), title);
     }
 
     LocalServer server_;

@@ -1,0 +1,118 @@
+#include "service/PlayQueue.h"
+
+#include "platform/CodePage.h"
+#include "player/MediaPlayer.h"
+#include "service/ChannelCatalogue.h"
+#include "service/CurrentSong.h"
+#include "service/QueueView.h"
+#include "service/RadioService.h"
+#include "service/SongIdQueue.h"
+
+namespace lumora {
+
+namespace {
+constexpr int kTickPeriodMs = 500;
+constexpr int kNarrowWidth = 432;
+constexpr int kSettingsOpenLeft = 182;
+constexpr int kSettingsClosedLeft = 430;
+constexpr int kTitleColumn = 0;
+constexpr int kPictureUrlColumn = 3;
+}  // namespace
+
+Text RandomPlayMode() {
+    static const Text mode = Utf8ToText("正在随机");
+    return mode;
+}
+
+PlayQueue::PlayQueue(RadioService& service, SongIdQueue& queue, CurrentSong& song,
+                     MediaPlayer& player, QueueView& view)
+    : service_(service), queue_(queue), song_(song), player_(player), view_(view) {}
+
+void PlayQueue::PlayNextInQueue() {
+    view_.SetProgressTimerPeriod(kTickPeriodMs);
+    if (queue_.cursor < 1 || queue_.cursor > queue_.ids.size()) {
+        // An empty list after a failed request, a one-id list after its refill, or the list
+        // of another channel after favourites: start that channel's list afresh.
+        service_.FetchPlaylist();
+        queue_.cursor = 1;
+        if (queue_.ids.isEmpty()) {
+            view_.SetProgressTimerPeriod(0);
+            return;
+        }
+    }
+    // Taken once: the playlist scan below lets other handlers run and may replace the list.
+    const Text songId = queue_.ids.at(queue_.cursor - 1);
+    service_.FetchSongLink(songId);
+    service_.FetchSongInfo(songId);
+    StartPlayback(song_.songLink);
+    view_.StartPlayingIndicator();
+    if (queue_.ids.size() == queue_.cursor) {
+        service_.FetchPlaylist();
+        queue_.cursor = 1;
+    }
+    ++queue_.cursor;
+    CheckFavouriteHearts();
+}
+
+void PlayQueue::StartPlayback(const Text& url) {
+    player_.OpenUrl(url);
+    player_.SetVolume(Text::number(view_.VolumePosition()));
+}
+
+void PlayQueue::SelectChannel(int index) {
+    ResetChooser();
+    ShowPauseInsteadOfResume();
+    const ChannelEntry* entry = ChannelAt(index);
+    if (entry == nullptr || entry->IsHeading()) return;
+    view_.SetChannelCaption(entry->caption);
+    queue_.channelId = entry->channelId;
+    service_.FetchPlaylist();
+    queue_.cursor = 1;
+    PlayNextInQueue();
+}
+
+void PlayQueue::NextSongClicked() {
+    PlayNextInQueue();
+    view_.SetFavouritesTimerPeriod(0);
+    if (queue_.playMode == RandomPlayMode()) {
+        view_.SetChannelCaption(DefaultChannelCaption());
+        queue_.channelId = kDefaultChannelId;
+        service_.FetchPlaylist();
+        queue_.playMode.clear();
+    }
+    view_.SetVisible("滑块条1", false);
+    view_.SetEnabled("下载歌曲", true);
+    view_.SetVisible("收藏歌曲", true);
+    view_.SetWindowWidth(kNarrowWidth);
+    ShowPauseInsteadOfResume();
+    if (view_.SettingsPanelLeft() == kSettingsOpenLeft) {
+        view_.SetSettingsPanelLeft(kSettingsClosedLeft);
+    }
+}
+
+void PlayQueue::ResetChooser() {
+    view_.SetVisible("滑块条1", false);
+    view_.SetVisible("组合框1", false);
+    view_.SetVisible("标签5", true);
+}
+
+void PlayQueue::ShowPauseInsteadOfResume() {
+    if (!view_.IsVisible("继续播放")) return;
+    view_.SetVisible("暂停按钮", true);
+    view_.SetVisible("继续播放", false);
+}
+
+void PlayQueue::CheckFavouriteHearts() {
+    const int rows = view_.FavouriteRowCount();
+    if (rows == 0) return;
+    // A favourite is its title and cover link together: songs of one album share the link.
+    bool favourite = false;
+    for (int row = 0; row < rows && !favourite; ++row) {
+        favourite = view_.FavouriteCell(row, kPictureUrlColumn) == song_.pictureUrl &&
+                    view_.FavouriteCell(row, kTitleColumn) == song_.title;
+    }
+    view_.SetVisible("红心歌曲", favourite);
+    view_.SetVisible("收藏歌曲", !favourite);
+}
+
+}  // namespace lumora

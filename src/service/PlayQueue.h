@@ -1,0 +1,49 @@
+#pragma once
+// The radio: the current channel's song ids with a cursor, playing the song under the cursor,
+// refilling the list when its last song has started, switching channels from the chooser and
+// skipping with the next-song button. Window thread only.
+
+#include "text/Text.h"
+
+namespace lumora {
+
+class MediaPlayer;
+class QueueView;
+class RadioService;
+struct CurrentSong;
+struct SongIdQueue;
+
+// "正在随机": the play mode while favourites play.
+Text RandomPlayMode();
+
+class PlayQueue {
+public:
+    // Keeps references; all must outlive the queue.
+    PlayQueue(RadioService& service, SongIdQueue& queue, CurrentSong& song, MediaPlayer& player,
+              QueueView& view);
+
+    // Fetches, shows and plays the song under the cursor and advances the cursor. A cursor
+    // outside the list refetches the playlist from its start; with still no id, the progress
+    // timer stops and nothing plays.
+    void PlayNextInQueue();
+    // Opens url in the player (it starts by itself) at the volume slider's position.
+    void StartPlayback(const Text& url);
+    // The chooser's item `index` was selected: a channel row switches channel and plays its
+    // first song; a heading only closes the chooser.
+    void SelectChannel(int index);
+    // The next-song button: the next channel song; leaves favourites for the default channel.
+    void NextSongClicked();
+
+private:
+    void ResetChooser();
+    void ShowPauseInsteadOfResume();
+    void CheckFavouriteHearts();
+
+    RadioService& service_;
+    SongIdQueue& queue_;
+    CurrentSong& song_;
+    MediaPlayer& player_;
+    QueueView& view_;
+};
+
+}  // namespace lumora
