@@ -13,7 +13,8 @@ Text PlaylistAnswer(int ids) {
     Text answer = R"({"error_code":22000,"result":{"channel":"public_tuijian_rege","songlist":[)";
     for (int i = 0; i < ids; ++i) {
         if (i > 0) answer += ',';
-        answer += R"({"id":)" + QByteArray::number(100000 + i) + R"(,"type":0,"method":0,"flow":0})";
+        answer +=
+            R"({"id":)" + QByteArray::number(100000 + i) + R"(,"type":0,"method":0,"flow":0})";
     }
     return answer + "]}}";
 }
@@ -22,7 +23,8 @@ Text EscapedAnswer(qsizetype bytes) {
     // Escaped Chinese, escaped slashes and plain ASCII, as song answers mix them.
     const Text piece = R"("songName":"\u6708\u5149\u5c0f\u8def","link":"http:\/\/a.b\/c.mp3",)";
     Text answer;
-    while (answer.size() < bytes) answer += piece;
+    while (answer.size() < bytes)
+        answer += piece;
     return answer;
 }
 
@@ -39,7 +41,8 @@ BENCHMARK(BM_ExtractAllBetween_Playlist20000)->Unit(benchmark::kMillisecond);
 
 void BM_UnescapeUnicode_100KB(benchmark::State& state) {
     const Text answer = EscapedAnswer(100 * 1024);
-    for (auto _ : state) benchmark::DoNotOptimize(UnescapeUnicode(answer));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(UnescapeUnicode(answer));
     state.SetBytesProcessed(state.iterations() * answer.size());
 }
 BENCHMARK(BM_UnescapeUnicode_100KB)->Unit(benchmark::kMillisecond);

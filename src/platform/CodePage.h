@@ -14,9 +14,9 @@ inline constexpr const char* kProgramCodePage = "GB18030";
 // Converts `bytes` from one iconv encoding to another, replacing undecodable input as above.
 QByteArray ConvertCodePage(const QByteArray& bytes, const char* fromCode, const char* toCode);
 
-QByteArray Utf8ToText(const QByteArray& utf8);  // UTF-8 -> program text
-QByteArray TextToUtf8(const QByteArray& text);  // program text -> UTF-8
-QString TextToString(const QByteArray& text);   // program text -> UTF-16, for widgets
-QByteArray StringToText(const QString& string); // UTF-16 -> program text
+QByteArray Utf8ToText(const QByteArray& utf8);   // UTF-8 -> program text
+QByteArray TextToUtf8(const QByteArray& text);   // program text -> UTF-8
+QString TextToString(const QByteArray& text);    // program text -> UTF-16, for widgets
+QByteArray StringToText(const QString& string);  // UTF-16 -> program text
 
 }  // namespace lumora

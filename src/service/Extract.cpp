@@ -12,7 +12,8 @@ namespace {
 void LetWindowMessagesRun() {
     // The scan of a long playlist would otherwise freeze the window.
     if (QCoreApplication::instance() == nullptr) return;
-    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
 }
 
 int HexValue(QChar c) {

@@ -32,16 +32,19 @@ const Text kIdRight = R"(,"type")";
 
 Text WithoutBackslashes(const Text& text) {
     Text out;
-    for (const Text& piece : SplitText(text, "\\")) out.append(piece);
+    for (const Text& piece : SplitText(text, "\\"))
+        out.append(piece);
     return out;
 }
 
 }  // namespace
 
-Text ServiceHost() { return LUMORA_SERVICE_HOST; }
+Text ServiceHost() {
+    return LUMORA_SERVICE_HOST;
+}
 
-RadioService::RadioService(HttpRequest& http, CurrentSong& song, SongIdQueue& queue,
-                           SongView* view, Text host)
+RadioService::RadioService(HttpRequest& http, CurrentSong& song, SongIdQueue& queue, SongView* view,
+                           Text host)
     : http_(http), song_(song), queue_(queue), view_(view), host_(std::move(host)) {
     if (auto component = http_.GetComponent()) component->SetMaxBodyBytes(kMaxServiceAnswerBytes);
 }

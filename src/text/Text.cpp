@@ -4,7 +4,9 @@ namespace lumora {
 
 namespace {
 
-inline char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 bool MatchesAt(const char* at, const Text& needle, bool ignoreCase) {
     const char* n = needle.constData();

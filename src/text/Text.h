@@ -8,13 +8,15 @@
 
 namespace lumora {
 
-using Text = QByteArray;      // program text, GB18030
-using Bytes = QByteArray;     // a counted byte string: bodies, pictures, MP3 data
-using TextList = QList<Text>; // an ordered list of texts, possibly empty
+using Text = QByteArray;       // program text, GB18030
+using Bytes = QByteArray;      // a counted byte string: bodies, pictures, MP3 data
+using TextList = QList<Text>;  // an ordered list of texts, possibly empty
 
 // True when `byte` starts a two-byte character (GB18030's four-byte forms read as two pairs,
 // each of which again starts with a lead byte, so stepping by two stays in step).
-constexpr bool IsLeadByte(char byte) { return static_cast<unsigned char>(byte) >= 0x80; }
+constexpr bool IsLeadByte(char byte) {
+    return static_cast<unsigned char>(byte) >= 0x80;
+}
 
 // 1-based position of the first match of `needle` in `haystack` at or after `from` (1 or less:
 // from the first byte), or -1. Candidates advance one character at a time, two bytes over a

@@ -21,8 +21,12 @@ void TestCodePage::utf8ToText_data() {
         << QByteArray("\xE4\xB8\xAD\xE6\x96\x87") << QByteArray("\xD6\xD0\xCE\xC4");
     QTest::newRow("emoji survives as a GB18030 four-byte form")
         << QByteArray("\xF0\x9F\x98\x80") << QByteArray("\x94\x39\xFC\x36");
-    QTest::newRow("invalid byte becomes U+FFFD, rest kept")
-        << QByteArray("a\xFF" "b") << QByteArray("a\x84\x31\xA4\x37" "b");
+    QTest::newRow("invalid byte becomes U+FFFD, rest kept") << QByteArray(
+                                                                   "a\xFF"
+                                                                   "b")
+                                                            << QByteArray(
+                                                                   "a\x84\x31\xA4\x37"
+                                                                   "b");
     QTest::newRow("truncated sequence at the end")
         << QByteArray("a\xE4\xB8") << QByteArray("a\x84\x31\xA4\x37\x84\x31\xA4\x37");
     QTest::newRow("zero byte kept") << QByteArray("a\0b", 3) << QByteArray("a\0b", 3);
@@ -41,7 +45,9 @@ void TestCodePage::roundTripThroughQString() {
     QCOMPARE(TextToString(text), s);
     QCOMPARE(TextToUtf8(text), s.toUtf8());
     // Bytes that are no GB18030 decode to U+FFFD, never cut the rest.
-    QCOMPARE(TextToString(QByteArray("x\x81" "")), QStringLiteral("x\uFFFD"));
+    QCOMPARE(TextToString(QByteArray("x\x81"
+                                     "")),
+             QStringLiteral("x\uFFFD"));
     // An unpaired surrogate cannot be encoded; it must not stop the conversion.
     QString lone = QStringLiteral("a");
     lone.append(QChar(0xD800));

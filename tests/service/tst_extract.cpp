@@ -9,7 +9,9 @@
 using namespace lumora;
 
 namespace {
-Text T(const char* utf8) { return Utf8ToText(utf8); }
+Text T(const char* utf8) {
+    return Utf8ToText(utf8);
+}
 }  // namespace
 
 class TestExtract : public QObject {
@@ -34,17 +36,17 @@ void TestExtract::extractBetween_data() {
 
     QTest::newRow("first pair") << Text("a[1]b[22]c") << Text("[") << Text("]") << 0 << false
                                 << Text("1");
-    QTest::newRow("from position 4") << Text("a[1]b[22]c") << Text("[") << Text("]") << 4 << false
-                                     << Text("22");
+    QTest::newRow("from position 4")
+        << Text("a[1]b[22]c") << Text("[") << Text("]") << 4 << false << Text("22");
     QTest::newRow("negative start reads from the first byte")
         << Text("a[1]b") << Text("[") << Text("]") << -7 << false << Text("1");
     QTest::newRow("left absent") << Text("abc") << Text("[") << Text("]") << 0 << false << Text();
-    QTest::newRow("no right after left") << Text("a[bc") << Text("[") << Text("]") << 0 << false
-                                         << Text();
-    QTest::newRow("right directly after left") << Text("a[]b") << Text("[") << Text("]") << 0
-                                               << false << Text();
-    QTest::newRow("right only before left") << Text("[x]") << Text("]") << Text("[") << 0 << false
-                                            << Text();
+    QTest::newRow("no right after left")
+        << Text("a[bc") << Text("[") << Text("]") << 0 << false << Text();
+    QTest::newRow("right directly after left")
+        << Text("a[]b") << Text("[") << Text("]") << 0 << false << Text();
+    QTest::newRow("right only before left")
+        << Text("[x]") << Text("]") << Text("[") << 0 << false << Text();
     QTest::newRow("quote marker stands for a double quote")
         << Text(R"({"id":7,"type"})") << T("#引号id#引号:") << Text(",") << 0 << false << Text("7");
     QTest::newRow("quote marker in the right marker too")
@@ -91,10 +93,11 @@ void TestExtract::extractAllBetween_data() {
     QTest::newRow("every pair") << Text("a[1]b[22]c") << Text("[") << Text("]") << AllCase{}
                                 << TextList{"1", "22"};
     QTest::newRow("prefix, suffix and the left marker")
-        << Text("a[1]b[22]c") << Text("[") << Text("]") << AllCase{.prefix = "(", .suffix = ")", .withLeft = 1}
-        << TextList{"[(1)", "[(22)"};
+        << Text("a[1]b[22]c") << Text("[") << Text("]")
+        << AllCase{.prefix = "(", .suffix = ")", .withLeft = 1} << TextList{"[(1)", "[(22)"};
     QTest::newRow("both markers around prefix and suffix")
-        << Text("a[1]b") << Text("[") << Text("]") << AllCase{.prefix = "<", .suffix = ">", .withLeft = 1, .withRight = 1}
+        << Text("a[1]b") << Text("[") << Text("]")
+        << AllCase{.prefix = "<", .suffix = ">", .withLeft = 1, .withRight = 1}
         << TextList{"[<1>]"};
     QTest::newRow("withLeft other than 1 adds nothing")
         << Text("a[1]b") << Text("[") << Text("]") << AllCase{.withLeft = 2, .withRight = -1}
@@ -102,14 +105,14 @@ void TestExtract::extractAllBetween_data() {
     QTest::newRow("one separator closes an item and opens the next")
         << Text("a|b|c|d") << Text("|") << Text("|") << AllCase{} << TextList{"b", "c"};
     QTest::newRow("maxLength keeps only shorter items")
-        << Text("[ab][abc][a]") << Text("[") << Text("]") << AllCase{.maxLength = 3} << TextList{"ab", "a"};
-    QTest::newRow("no left marker") << Text("abc") << Text("[") << Text("]") << AllCase{}
-                                    << TextList{};
+        << Text("[ab][abc][a]") << Text("[") << Text("]") << AllCase{.maxLength = 3}
+        << TextList{"ab", "a"};
+    QTest::newRow("no left marker")
+        << Text("abc") << Text("[") << Text("]") << AllCase{} << TextList{};
     QTest::newRow("last item without its right marker is dropped")
         << Text("[1][2") << Text("[") << Text("]") << AllCase{} << TextList{"1"};
     QTest::newRow("start position skips earlier items")
-        << Text("[1][2]") << Text("[") << Text("]") << AllCase{.startPos = 4}
-        << TextList{"2"};
+        << Text("[1][2]") << Text("[") << Text("]") << AllCase{.startPos = 4} << TextList{"2"};
     QTest::newRow("ignoreCase folds ASCII letters")
         << Text("<X>1</x><x>2</X>") << Text("<x>") << Text("</x>") << AllCase{.ignoreCase = true}
         << TextList{"1", "2"};
@@ -151,8 +154,7 @@ void TestExtract::unescapeUnicode_data() {
     QTest::addColumn<Text>("input");
     QTest::addColumn<Text>("expected");
     QTest::newRow("three Chinese characters")
-        << Text(R"(\u5468\u6770\u4f26)")
-        << StringToText(QString::fromUtf16(u"\u5468\u6770\u4f26"));
+        << Text(R"(\u5468\u6770\u4f26)") << StringToText(QString::fromUtf16(u"\u5468\u6770\u4f26"));
     QTest::newRow("upper-case hex digits") << Text(R"(\u5C71)") << T("山");
     QTest::newRow("escaped slash becomes %/") << Text(R"(AC\/DC)") << Text("AC%/DC");
     QTest::newRow("escaped quote becomes %\"") << Text(R"(say \"hi\")") << Text(R"(say %"hi%")");
@@ -163,8 +165,7 @@ void TestExtract::unescapeUnicode_data() {
     QTest::newRow("percent-u in the text decoded") << Text("%u0041B") << Text("AB");
     QTest::newRow("lone percent stays") << Text("50% off") << Text("50% off");
     QTest::newRow("short escape: two hex digits after u") << Text(R"(\u12)") << Text("%u12");
-    QTest::newRow("backslash-u without digits, then %41")
-        << Text(R"(\u\41)") << Text("%uA");
+    QTest::newRow("backslash-u without digits, then %41") << Text(R"(\u\41)") << Text("%uA");
     QTest::newRow("escape at the very end") << Text(R"(x\)") << Text("x%");
     QTest::newRow("surrogate pair forms one character")
         << Text(R"(\ud83c\udfb5)") << T("\U0001F3B5");

@@ -22,7 +22,9 @@ using lumora::test::RecordingQueueView;
 
 namespace {
 
-Text T(const char* utf8) { return Utf8ToText(utf8); }
+Text T(const char* utf8) {
+    return Utf8ToText(utf8);
+}
 
 // Records what the queue asks of the player instead of playing.
 class RecordingPlayer : public MediaPlayer {
@@ -66,7 +68,8 @@ private:
     int Requests(const std::string& prefix) {
         std::lock_guard lock(mutex_);
         int n = 0;
-        for (const auto& target : requests_) n += target.rfind(prefix, 0) == 0 ? 1 : 0;
+        for (const auto& target : requests_)
+            n += target.rfind(prefix, 0) == 0 ? 1 : 0;
         return n;
     }
     Text SongUrl(int id) { return server_.Url("/mp3/" + QByteArray::number(id) + ".mp3"); }
@@ -94,30 +97,26 @@ void TestPlayQueue::initTestCase() {
         res.set_content(it == playlists_.end() ? std::string("{}") : PlaylistAnswer(it->second),
                         "text/html");
     });
-    server.Get("/data/music/songlink",
-               [this](const httplib::Request& req, httplib::Response& res) {
-                   {
-                       std::lock_guard lock(mutex_);
-                       requests_.push_back(req.target);
-                   }
-                   const std::string id = req.get_param_value("songIds");
-                   res.set_content(
-                       R"({"songName":"Song )" + id +
-                           R"(","artistId":"1","artistName":"Band","albumId":1,"albumName":"Album","lrcLink":"","time":30,"songLink":")" +
-                           SongUrl(std::stoi(id)).toStdString() +
-                           R"(","showLink":"","rate":128,"size":1})",
-                       "text/html");
-               });
-    server.Get("/data/music/songinfo",
-               [this](const httplib::Request& req, httplib::Response& res) {
-                   {
-                       std::lock_guard lock(mutex_);
-                       requests_.push_back(req.target);
-                   }
-                   // Every song of this server shares one album cover.
-                   res.set_content(R"({"songPicRadio":"http:\/\/127.0.0.1:1\/album.jpg@s_1"})",
-                                   "text/html");
-               });
+    server.Get("/data/music/songlink", [this](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(req.target);
+        }
+        const std::string id = req.get_param_value("songIds");
+        res.set_content(
+            R"({"songName":"Song )" + id +
+                R"(","artistId":"1","artistName":"Band","albumId":1,"albumName":"Album","lrcLink":"","time":30,"songLink":")" +
+                SongUrl(std::stoi(id)).toStdString() + R"(","showLink":"","rate":128,"size":1})",
+            "text/html");
+    });
+    server.Get("/data/music/songinfo", [this](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(req.target);
+        }
+        // Every song of this server shares one album cover.
+        res.set_content(R"({"songPicRadio":"http:\/\/127.0.0.1:1\/album.jpg@s_1"})", "text/html");
+    });
     QVERIFY(server_.Start());
 }
 
@@ -150,8 +149,7 @@ void TestPlayQueue::playNextInQueue_data() {
     const QList<int> fresh{7, 8, 9};
     const TextList freshIds{"7", "8", "9"};
     QTest::newRow("middle of the list: plays it, no refill")
-        << TextList{"1", "2", "3"} << 2 << fresh << 2 << TextList{"1", "2", "3"} << 3 << 500
-        << 0;
+        << TextList{"1", "2", "3"} << 2 << fresh << 2 << TextList{"1", "2", "3"} << 3 << 500 << 0;
     QTest::newRow("last of three: plays it, refills, cursor 2")
         << TextList{"1", "2", "3"} << 3 << fresh << 3 << freshIds << 2 << 500 << 1;
     QTest::newRow("one id: refill right after it starts")
@@ -226,14 +224,18 @@ void TestPlayQueue::selectChannel() {
     QFETCH(Text, channelId);
     QFETCH(int, played);
     for (const ChannelEntry& entry : ChannelCatalogue()) {
-        if (!entry.IsHeading()) SetPlaylist(entry.channelId.toStdString(), {entry.index * 10 + 1, 2, 3});
+        if (!entry.IsHeading())
+            SetPlaylist(entry.channelId.toStdString(), {entry.index * 10 + 1, 2, 3});
     }
     queue_.channelId = "public_fengge_yaogun";
     queue_.ids = {"100", "101"};
     queue_.cursor = 2;
     queue_.playMode = RandomPlayMode();
-    view_.visible = {{"滑块条1", true}, {"组合框1", true}, {"标签5", false},
-                     {"继续播放", true}, {"暂停按钮", false}};
+    view_.visible = {{"滑块条1", true},
+                     {"组合框1", true},
+                     {"标签5", false},
+                     {"继续播放", true},
+                     {"暂停按钮", false}};
     view_.favouritesPeriod = 500;
 
     playQueue_->SelectChannel(index);
@@ -302,8 +304,8 @@ void TestPlayQueue::hearts_data() {
     QTest::newRow("no favourites: hearts untouched") << QList<TextList>{} << -1;
     QTest::newRow("first of several rows matches")
         << QList<TextList>{row("Song 2", cover), row("Other", "x"), row("More", "y")} << 1;
-    QTest::newRow("last row matches") << QList<TextList>{row("Other", "x"), row("Song 2", cover)}
-                                      << 1;
+    QTest::newRow("last row matches")
+        << QList<TextList>{row("Other", "x"), row("Song 2", cover)} << 1;
     QTest::newRow("same album cover, other title: not a favourite")
         << QList<TextList>{row("Song 1", cover), row("Song 3", cover)} << 0;
     QTest::newRow("same title, other cover: not a favourite")

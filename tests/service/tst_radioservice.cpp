@@ -20,7 +20,9 @@ using lumora::test::RecordingSongView;
 
 namespace {
 
-Text T(const char* utf8) { return Utf8ToText(utf8); }
+Text T(const char* utf8) {
+    return Utf8ToText(utf8);
+}
 
 // What the server sends for one request target.
 struct Canned {
@@ -145,10 +147,9 @@ void TestRadioService::init() {
 }
 
 void TestRadioService::songLinkFillsEveryField() {
-    Serve("/data/music/songlink?songIds=42",
-          {SongLinkAnswer(R"(\u6708\u5149\u5c0f\u8def)")});
-    Serve("/lrc/42.lrc", {"[00:01.00]\xe6\x9c\x88\xe5\x85\x89\n[00:05.00]Moonlight\n",
-                          "text/plain"});
+    Serve("/data/music/songlink?songIds=42", {SongLinkAnswer(R"(\u6708\u5149\u5c0f\u8def)")});
+    Serve("/lrc/42.lrc",
+          {"[00:01.00]\xe6\x9c\x88\xe5\x85\x89\n[00:05.00]Moonlight\n", "text/plain"});
     RadioService service(http_, song_, queue_, &view_, server_.HostPort());
     service.FetchSongLink("42");
 
@@ -180,17 +181,18 @@ void TestRadioService::songLinkMalformed_data() {
 
     QTest::newRow("empty answer: every field empty")
         << QByteArray() << Text() << Text() << Text("Kbps") << Text(" - ");
-    QTest::newRow("not JSON at all") << QByteArray("<html>busy</html>") << Text() << Text()
-                                     << Text("Kbps") << Text(" - ");
+    QTest::newRow("not JSON at all")
+        << QByteArray("<html>busy</html>") << Text() << Text() << Text("Kbps") << Text(" - ");
     QTest::newRow("title's right marker missing, the rest still found")
-        << QByteArray(R"({"songName":"Lost","artistName":"Band","albumId":1,"albumName":"A","lrcLink":"","time":1,"songLink":"x","showLink":"","rate":128,"size":1})")
+        << QByteArray(
+               R"({"songName":"Lost","artistName":"Band","albumId":1,"albumName":"A","lrcLink":"","time":1,"songLink":"x","showLink":"","rate":128,"size":1})")
         << Text() << Text("Band") << Text("128Kbps") << Text(" - Band");
     QTest::newRow("escaped slash in a title shows as %/")
         << QByteArray(R"({"songName":"AC\/DC","artistId":"1","artistName":"X","albumId":1})")
         << Text("AC%/DC") << Text("X") << Text("Kbps") << Text("AC%/DC - X");
-    QTest::newRow("truncated answer") << QByteArray(R"({"songName":"Half","artistId":"1","artistNa)")
-                                      << Text("Half") << Text() << Text("Kbps")
-                                      << Text("Half - ");
+    QTest::newRow("truncated answer")
+        << QByteArray(R"({"songName":"Half","artistId":"1","artistNa)") << Text("Half") << Text()
+        << Text("Kbps") << Text("Half - ");
     QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe\x81\x00songName", 11) << Text()
                                     << Text() << Text("Kbps") << Text(" - ");
 }
@@ -253,11 +255,12 @@ void TestRadioService::playlist_data() {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<TextList>("ids");
     QTest::newRow("three ids in answer order")
-        << QByteArray(R"({"result":{"songlist":[{"id":301,"type":0},{"id":12,"type":0},{"id":7,"type":0}]}})")
+        << QByteArray(
+               R"({"result":{"songlist":[{"id":301,"type":0},{"id":12,"type":0},{"id":7,"type":0}]}})")
         << TextList{"301", "12", "7"};
     QTest::newRow("one id") << QByteArray(R"({"songlist":[{"id":5,"type":0}]})") << TextList{"5"};
-    QTest::newRow("no id key: empty list") << QByteArray(R"({"songlist":[{"sid":5,"type":0}]})")
-                                           << TextList{};
+    QTest::newRow("no id key: empty list")
+        << QByteArray(R"({"songlist":[{"sid":5,"type":0}]})") << TextList{};
     QTest::newRow("empty answer: empty list") << QByteArray() << TextList{};
 }
 
@@ -279,10 +282,14 @@ void TestRadioService::lyricText_data() {
     QTest::addColumn<Text>("text");
     QTest::newRow("UTF-8 Chinese becomes program text")
         << QByteArray("[00:02.10]\xe6\x99\x9a\xe9\xa3\x8e") << T("[00:02.10]晚风");
-    QTest::newRow("cut at the first zero byte") << QByteArray("[00:01]a\0[00:02]b", 17)
-                                                << Text("[00:01]a");
-    QTest::newRow("invalid UTF-8 is replaced, not cut")
-        << QByteArray("a\xff" "b") << Text("a\x84\x31\xA4\x37" "b");
+    QTest::newRow("cut at the first zero byte")
+        << QByteArray("[00:01]a\0[00:02]b", 17) << Text("[00:01]a");
+    QTest::newRow("invalid UTF-8 is replaced, not cut") << QByteArray(
+                                                               "a\xff"
+                                                               "b")
+                                                        << Text(
+                                                               "a\x84\x31\xA4\x37"
+                                                               "b");
     QTest::newRow("empty file") << QByteArray() << Text();
 }
 
@@ -297,7 +304,8 @@ void TestRadioService::oversizedAndBrokenBodies_data() {
     QTest::addColumn<QByteArray>("what");
     QTest::addColumn<bool>("chunked");
     QTest::addColumn<bool>("closeEarly");
-    QTest::newRow("service answer over 4 MB without a length") << QByteArray("answer") << true << false;
+    QTest::newRow("service answer over 4 MB without a length")
+        << QByteArray("answer") << true << false;
     QTest::newRow("service answer cut mid-body") << QByteArray("answer") << false << true;
     QTest::newRow("lyric file over 1 MB without a length") << QByteArray("lyric") << true << false;
     QTest::newRow("lyric file cut mid-body") << QByteArray("lyric") << false << true;

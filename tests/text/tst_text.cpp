@@ -32,11 +32,14 @@ void TestText::findText_data() {
     QTest::newRow("case differs, case-sensitive") << Text("ABC") << Text("b") << 1 << false << -1;
     QTest::newRow("case differs, ignoreCase") << Text("ABC") << Text("b") << 1 << true << 2;
     QTest::newRow("no match on a second byte") << Text("\xA0@x@") << Text("@") << 1 << false << 4;
-    QTest::newRow("second byte never folded") << Text("\xA0" "ax") << Text("A") << 1 << true << -1;
+    QTest::newRow("second byte never folded") << Text(
+                                                     "\xA0"
+                                                     "ax")
+                                              << Text("A") << 1 << true << -1;
     QTest::newRow("lead bytes are not folded")
         << Text("\xC1\xC1") << Text("\xE1\xE1") << 1 << true << -1;
-    QTest::newRow("two-byte needle") << Text("a\xD6\xD0\xCE\xC4") << Text("\xCE\xC4") << 1 << false
-                                     << 4;
+    QTest::newRow("two-byte needle")
+        << Text("a\xD6\xD0\xCE\xC4") << Text("\xCE\xC4") << 1 << false << 4;
     QTest::newRow("two-byte needle not across characters")
         << Text("\xD6\xD0\xCE\xC4") << Text("\xD0\xCE") << 1 << false << -1;
     QTest::newRow("empty needle matches at from") << Text("abc") << Text() << 2 << false << 2;
