@@ -1,0 +1,213 @@
+#include "station/Station.h"
+
+#include <httplib.h>
+
+#include <QFile>
+#include <algorithm>
+#include <cctype>
+#include <random>
+
+#include "station/Answers.h"
+#include "station/Catalogue.h"
+
+namespace lumora::station {
+
+namespace {
+
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+// A songIds list longer than this is cut: the client asks for one song at a time.
+constexpr int kMaxIdsPerRequest = 50;
+constexpr qint64 kChunkBytes = 64 * 1024;
+
+// Whether `host` may be copied into links: a name or address with an optional port, nothing
+// that could end the link or the JSON string early.
+bool IsPlainHost(const std::string& host) {
+    if (host.empty() || host.size() > 255) return false;
+    return std::all_of(host.begin(), host.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    });
+}
+
+std::vector<const Song*> SongsOfQuery(const Library& library, const std::string& value) {
+    std::vector<const Song*> songs;
+    const QList<QByteArray> parts = QByteArray::fromStdString(value).split(',');
+    for (const QByteArray& part : parts) {
+        if (static_cast<int>(songs.size()) >= kMaxIdsPerRequest) break;
+        const QByteArray digits = part.trimmed();
+        if (digits.isEmpty() || digits.size() > 9) continue;
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        if (const Song* song = library.Find(digits.toInt())) songs.push_back(song);
+    }
+    return songs;
+}
+
+// Printable for the log: control bytes and non-ASCII shown as '?'.
+std::string Printable(const std::string& text) {
+    std::string out = text.substr(0, 300);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    }
+    return out;
+}
+
+// Streams `path` in chunks, so a large MP3 never sits in memory; cpp-httplib cuts the ranges.
+void ServeFile(httplib::Response& res, const QString& path, const char* contentType) {
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        res.status = 404;
+        res.set_content("not found\n", "text/plain");
+        return;
+    }
+    res.set_header("Accept-Ranges", "bytes");
+    const qint64 size = file->size();
+    if (size == 0) {
+        res.set_content(std::string(), contentType);
+        return;
+    }
+    res.set_content_provider(
+        static_cast<size_t>(size), contentType,
+        [file](size_t offset, size_t length, httplib::DataSink& sink) {
+            if (!file->seek(static_cast<qint64>(offset))) return false;
+            const QByteArray chunk =
+                file->read(std::min<qint64>(static_cast<qint64>(length), kChunkBytes));
+            if (chunk.isEmpty()) return false;
+            return sink.write(chunk.constData(), static_cast<size_t>(chunk.size()));
+        });
+}
+
+}  // namespace
+
+struct Station::Impl {
+    std::shared_ptr<const Library> library;
+    httplib::Server server;
+    std::string boundHost;
+    std::function<void(const std::string&)> log;
+
+    // "http://" + the Host the request came in on, so links lead back to this station.
+    QByteArray Origin(const httplib::Request& req) const {
+        std::string host = req.get_header_value("Host");
+        if (!IsPlainHost(host)) host = boundHost;
+        return QByteArray("http://") + QByteArray::fromStdString(host);
+    }
+
+    void Playlist(const httplib::Request& req, httplib::Response& res) const {
+        const Channel* channel = nullptr;
+        if (req.get_param_value("tn") == "playlist") {
+            channel = FindChannel(QString::fromStdString(req.get_param_value("id")));
+        }
+        std::vector<int> ids;
+        if (channel) {
+            for (const Song* song : library->SongsOf(QString::fromLatin1(channel->id))) {
+                ids.push_back(song->id);
+            }
+            // A radio: every request gets its own order.
+            std::random_device seed;
+            std::mt19937 generator(seed());
+            std::shuffle(ids.begin(), ids.end(), generator);
+        }
+        res.set_content(
+            PlaylistAnswer(channel ? channel->id : "", channel ? channel->caption : "", ids)
+                .toStdString(),
+            kJsonType);
+    }
+
+    void SongLink(const httplib::Request& req, httplib::Response& res) const {
+        const auto songs = SongsOfQuery(*library, req.get_param_value("songIds"));
+        res.set_content(SongLinkAnswer(songs, Origin(req)).toStdString(), kJsonType);
+    }
+
+    void SongInfo(const httplib::Request& req, httplib::Response& res) const {
+        const auto songs = SongsOfQuery(*library, req.get_param_value("songIds"));
+        res.set_content(SongInfoAnswer(songs, Origin(req)).toStdString(), kJsonType);
+    }
+
+    // The song named by the first capture of a file route, or nullptr (answered with 404).
+    const Song* SongOfPath(const httplib::Request& req, httplib::Response& res) const {
+        const std::string digits = req.matches[1];
+        const Song* song = digits.size() <= 9 ? library->Find(std::stoi(digits)) : nullptr;
+        if (!song) {
+            res.status = 404;
+            res.set_content("not found\n", "text/plain");
+        }
+        return song;
+    }
+
+    void Route() {
+        auto playlist = [this](const httplib::Request& q, httplib::Response& r) { Playlist(q, r); };
+        server.Get("/dev/api/", playlist);
+        server.Get("/dev/api", playlist);
+        server.Get("/data/music/songlink",
+                   [this](const httplib::Request& q, httplib::Response& r) { SongLink(q, r); });
+        server.Get("/data/music/songinfo",
+                   [this](const httplib::Request& q, httplib::Response& r) { SongInfo(q, r); });
+        server.Get(R"(/mp3/(\d+)\.mp3)", [this](const httplib::Request& q, httplib::Response& r) {
+            if (const Song* song = SongOfPath(q, r)) ServeFile(r, song->mp3Path, "audio/mpeg");
+        });
+        server.Get(R"(/lrc/(\d+)\.lrc)", [this](const httplib::Request& q, httplib::Response& r) {
+            const Song* song = SongOfPath(q, r);
+            if (song && song->lrcPath.isEmpty()) {
+                r.status = 404;
+                r.set_content("no lyrics\n", "text/plain");
+            } else if (song) {
+                ServeFile(r, song->lrcPath, "text/plain; charset=utf-8");
+            }
+        });
+        server.Get(R"(/cover/(\d+)\.(jpg|png))",
+                   [this](const httplib::Request& q, httplib::Response& r) {
+                       const Song* song = SongOfPath(q, r);
+                       if (song && song->coverSuffix.toStdString() != q.matches[2]) {
+                           r.status = 404;
+                           r.set_content("no such cover\n", "text/plain");
+                       } else if (song) {
+                           ServeFile(r, song->coverPath,
+                                     song->coverSuffix == u"png" ? "image/png" : "image/jpeg");
+                       }
+                   });
+        server.set_logger([this](const httplib::Request& q, const httplib::Response& r) {
+            if (!log) return;
+            log(Printable(q.remote_addr) + " \"" + Printable(q.method) + " " + Printable(q.target) +
+                "\" " + std::to_string(r.status));
+        });
+    }
+};
+
+Station::Station(std::shared_ptr<const Library> library) : impl_(std::make_unique<Impl>()) {
+    impl_->library = std::move(library);
+    impl_->Route();
+}
+
+Station::~Station() {
+    Stop();
+}
+
+void Station::SetRequestLog(std::function<void(const std::string&)> log) {
+    impl_->log = std::move(log);
+}
+
+int Station::Bind(const std::string& host, int port) {
+    int bound = -1;
+    if (port == 0) {
+        bound = impl_->server.bind_to_any_port(host);
+    } else if (impl_->server.bind_to_port(host, port)) {
+        bound = port;
+    }
+    if (bound <= 0) return -1;
+    const bool ipv6 = host.find(':') != std::string::npos;
+    impl_->boundHost = (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(bound);
+    return bound;
+}
+
+bool Station::Serve() {
+    return impl_->server.listen_after_bind();
+}
+
+void Station::Stop() {
+    impl_->server.stop();
+}
+
+bool Station::IsRunning() const {
+    return impl_->server.is_running();
+}
+
+}  // namespace lumora::station
