@@ -44,6 +44,16 @@ Text TwoDigits(long long value) {
 
 }  // namespace
 
+Text BitrateText(const Text& bitsPerSecond) {
+    const double quotient = TextNumber(bitsPerSecond).value_or(0) / 1000;
+    double whole = std::floor(quotient);
+    // A quotient a hair below a whole number (from the division) counts as that number.
+    if (quotient > whole && (whole + 1) - quotient < 1e-12 * std::max(1.0, std::fabs(whole + 1))) {
+        whole += 1;
+    }
+    return Text::number(whole + 0.0, 'f', 0) + " kbit/sec";  // + 0.0: no "-0"
+}
+
 MediaPlayer::MediaPlayer() : MediaPlayer(PlayerComponent::Create()) {}
 
 MediaPlayer::MediaPlayer(std::shared_ptr<PlayerComponent> player) : playerRef(std::move(player)) {}
@@ -128,13 +138,7 @@ Text MediaPlayer::GetMediaType() const {
 }
 
 Text MediaPlayer::GetBitrate() const {
-    const std::optional<double> bits =
-        mediaRef ? TextNumber(mediaRef->GetItemInfo("Bitrate")) : std::nullopt;
-    const double quotient = bits.value_or(0) / 1000;
-    double whole = std::floor(quotient);
-    // A quotient a hair below a whole number (from the division) counts as that number.
-    if ((whole + 1) - quotient < 1e-12 * std::max(1.0, std::fabs(whole + 1))) whole += 1;
-    return Text::number(whole, 'f', 0) + " kbit/sec";
+    return BitrateText(mediaRef ? mediaRef->GetItemInfo("Bitrate") : Text());
 }
 
 Text MediaPlayer::GetBufferingCount() const {

@@ -13,6 +13,11 @@
 
 namespace lumora {
 
+// "128 kbit/sec" for the bit rate text "128000": thousands, rounded down (a quotient short of a
+// whole number by less than one part in 10^12 counts as that number); text that is no number
+// counts as 0.
+Text BitrateText(const Text& bitsPerSecond);
+
 class MediaPlayer {
 public:
     // Creates the player component; when it cannot be created every operation is silent.

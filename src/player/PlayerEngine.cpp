@@ -119,6 +119,7 @@ void PlayerEngine::Load(const QByteArray& url) {
 // Starts url_ in place of whatever plays. A refused address stops playback and fails.
 void PlayerEngine::Start() {
     entryId_ = -1;
+    lastPosition_ = 0;
     followRedirect_ = false;
     waitingForData_ = false;
     const std::optional<QByteArray> address = PlayableAddress(url_);
@@ -131,10 +132,8 @@ void PlayerEngine::Start() {
     // A new stream starts playing even when the one before was paused.
     int no = 0;
     mpv_set_property(handle_, "pause", MPV_FORMAT_FLAG, &no);
-    // Each stream plays PlayCount times; the per-file option ends with the stream.
-    const QByteArray loops =
-        "loop-file=" + (playCount_ > 1 ? QByteArray::number(playCount_ - 1) : QByteArray("no"));
-    const char* load[] = {"loadfile", address->constData(), "replace", loops.constData(), nullptr};
+    SetLoops();
+    const char* load[] = {"loadfile", address->constData(), "replace", nullptr};
     mpv_node result;
     if (mpv_command_ret(handle_, load, &result) < 0) {
         phase_ = Phase::Failed;
@@ -323,11 +322,15 @@ void PlayerEngine::Stop() {
 
 double PlayerEngine::Position() {
     Drain();
+    if (!Active()) return 0;
+    // libmpv has no position for a moment while a stream comes to its end (before the end
+    // event), and reads a little below 0 while a repeated stream starts over.
     double seconds = 0;
-    if (!Active() || mpv_get_property(handle_, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0) {
-        return 0;
+    if (mpv_get_property(handle_, "time-pos", MPV_FORMAT_DOUBLE, &seconds) >= 0 &&
+        std::isfinite(seconds)) {
+        lastPosition_ = std::max(seconds, 0.0);
     }
-    return std::isfinite(seconds) ? seconds : 0;
+    return lastPosition_;
 }
 
 void PlayerEngine::SetPosition(double seconds) {
@@ -362,8 +365,13 @@ void PlayerEngine::SetPlayCount(int count) {
     if (count < 1) return;
     playCount_ = count;
     Drain();
-    if (!Active()) return;
-    const QByteArray loops = count > 1 ? QByteArray::number(count - 1) : QByteArray("no");
+    if (Active()) SetLoops();
+}
+
+// Each stream plays PlayCount times. libmpv counts the repeats down as it makes them, so the
+// count is set afresh whenever a stream starts.
+void PlayerEngine::SetLoops() {
+    const QByteArray loops = playCount_ > 1 ? QByteArray::number(playCount_ - 1) : QByteArray("no");
     mpv_set_property_string(handle_, "loop-file", loops.constData());
 }
 

@@ -68,6 +68,7 @@ private:
 
     explicit PlayerEngine(mpv_handle* handle) : handle_(handle) {}
     void Start();
+    void SetLoops();
     void Handle(const mpv_event& event);
     void ReadLoadedMedia();
     void ReadTags();
@@ -82,6 +83,7 @@ private:
     bool followRedirect_ = false;
     bool waitingForData_ = false;
     int bufferingCount_ = 0;
+    double lastPosition_ = 0;  // seconds; kept for the moments libmpv has none
     int playCount_ = 1;
     std::shared_ptr<MediaInfo> media_ = std::make_shared<MediaInfo>();
 };
