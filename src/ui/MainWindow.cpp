@@ -1,0 +1,121 @@
+#include "ui/MainWindow.h"
+
+#include "platform/CodePage.h"
+#include "ui/Assets.h"
+#include "ui/FavouritesMenu.h"
+#include "ui/FavouritesPanel.h"
+#include "ui/FontFaces.h"
+#include "ui/FormStyle.h"
+#include "ui/FormTimer.h"
+#include "ui/Label.h"
+#include "ui/PictureBox.h"
+#include "ui/PictureButton.h"
+#include "ui/PlayerView.h"
+#include "ui/SettingsPanel.h"
+
+namespace lumora {
+
+namespace {
+
+FormTimer* MakeTimer(QObject* parent, const char* name, int period) {
+    auto* timer = new FormTimer(parent);
+    timer->setObjectName(QString::fromUtf8(name));
+    timer->SetPeriod(period);
+    return timer;
+}
+
+PictureButton* MakeButton(QWidget* parent, const char* name, int x, int y, int side,
+                          const char* asset) {
+    auto* button = new PictureButton(QString::fromUtf8(asset), true, parent);
+    PlaceControl(*button, QString::fromUtf8(name), x, y, side, side);
+    return button;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const CurrentSong& song, QWidget* parent) : QWidget(parent), song_(song) {
+    InstallFontSubstitutes();
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("LumoraV1.0"));
+    setWindowIcon(WindowIcon());
+    setFont(DesignFont(QStringLiteral("宋体"), 12));
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Qt::white);
+    setPalette(background);
+    setAutoFillBackground(true);
+    setFixedSize(kNarrowWidth - kFrameWidth, kHeight - kFrameHeight);
+    move(kDesignLeft, kDesignTop);
+
+    收藏歌曲时钟 = MakeTimer(this, "收藏歌曲时钟", 0);
+    标签6 = new Label(this);
+    PlaceControl(*标签6, QStringLiteral("标签6"), 200, 256, 176, 24);
+    菜单 = new FavouritesMenu(this);
+    外形框2 = new FavouritesPanel(this);
+    PlaceControl(*外形框2, QStringLiteral("外形框2"), 427, -4, 228, 216);
+    时钟2 = MakeTimer(this, "时钟2", 0);
+    时钟1 = MakeTimer(this, "时钟1", 100);
+    外形框1 = new SettingsPanel(this);
+    PlaceControl(*外形框1, QStringLiteral("外形框1"), kSettingsClosedLeft, -3, 248, 216);
+    外形框1->hide();
+    设置 = MakeButton(this, "设置", 236, 118, 20, "settings.svg");
+    下载歌曲 = MakeButton(this, "下载歌曲", 263, 117, 20, "download.svg");
+    下载歌曲->setEnabled(false);
+    继续播放 = MakeButton(this, "继续播放", 310, 156, 30, "play.svg");
+    继续播放->hide();
+    音乐播放外形框 = new PlayerView(this);
+    PlaceControl(*音乐播放外形框, QStringLiteral("音乐播放外形框"), -16, -1, 649, 217);
+    times = MakeTimer(this, "times", 0);
+
+    StackInFormOrder({标签6, 外形框2, 外形框1, 设置, 下载歌曲, 继续播放, 音乐播放外形框});
+    ConnectHandlers();
+}
+
+MainWindow::~MainWindow() = default;
+
+int MainWindow::WindowWidth() const {
+    return width() + kFrameWidth;
+}
+
+void MainWindow::SetWindowWidth(int width) {
+    const int client = width - kFrameWidth > 0 ? width - kFrameWidth : 1;
+    setFixedSize(client, height());
+}
+
+int MainWindow::WindowHeight() const {
+    return height() + kFrameHeight;
+}
+
+Text MainWindow::WindowCaption() const {
+    return StringToText(windowTitle());
+}
+
+void MainWindow::ShowTimedTip(const Text& message) {
+    音乐播放外形框->提示->SetCaption(message);
+    时钟2->SetPeriod(1000);
+}
+
+void MainWindow::SetTitleCaption(const Text& title) {
+    音乐播放外形框->标签1->SetCaption(title);
+}
+
+void MainWindow::SetAlbumCaption(const Text& album) {
+    音乐播放外形框->标签2->SetCaption(album);
+}
+
+void MainWindow::SetRateCaption(const Text& rate) {
+    音乐播放外形框->标签4->SetCaption(rate);
+}
+
+void MainWindow::SetWindowCaption(const Text& caption) {
+    setWindowTitle(TextToString(caption));
+}
+
+void MainWindow::SetStripText(const Text& text, double progress) {
+    if (stripTextSink_) stripTextSink_(text, progress);
+}
+
+void MainWindow::SetCoverPicture(const Bytes& picture) {
+    音乐播放外形框->图片框1->SetPicture(picture);
+}
+
+}  // namespace lumora

@@ -1,0 +1,116 @@
+#pragma once
+// The main window: the player view with the lyrics settings panel and the favourites panel, the
+// form's timers and popup menu, and the handlers that open and close the panels, copy the song's
+// details and hide or show the window by hot key. It shows fetched songs (SongView). UI thread.
+//
+// Geometry. The form's places are relative to the client area. What the program reads and writes
+// as "the window's width" is the outer width of the design: the client width plus a fixed frame
+// allowance of kFrameWidth pixels (432 outer = 426 client), whatever frame the window manager
+// draws, so the handlers compare with 432 and 658 exactly. Use WindowWidth()/SetWindowWidth() for
+// it, never QWidget::width(). The height (240 outer, 208 client) never changes; the user cannot
+// resize the window.
+//
+// Controls are public members named as in the form; the panels hold theirs
+// (window.音乐播放外形框->标签1, window.外形框1->设置2, window.外形框2->收藏歌曲列表).
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "service/SongView.h"
+#include "text/Text.h"
+
+namespace lumora {
+
+struct CurrentSong;
+class FavouritesMenu;
+class FavouritesPanel;
+class FormTimer;
+class Label;
+class PictureButton;
+class PlayerView;
+class SettingsPanel;
+
+class MainWindow : public QWidget, public SongView {
+    Q_OBJECT
+public:
+    static constexpr int kFrameWidth = 6;     // design outer width - client width
+    static constexpr int kFrameHeight = 32;   // design outer height - client height
+    static constexpr int kNarrowWidth = 432;  // favourites panel out of sight
+    static constexpr int kWideWidth = 658;    // favourites panel in sight
+    static constexpr int kHeight = 240;
+    static constexpr int kDesignLeft = 50;
+    static constexpr int kDesignTop = 50;
+    static constexpr int kSettingsOpenLeft = 182;
+    static constexpr int kSettingsClosedLeft = 430;
+
+    // Keeps a reference to the song record the copy handler reads; it must outlive the window.
+    explicit MainWindow(const CurrentSong& song, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    int WindowWidth() const;
+    void SetWindowWidth(int width);  // client width = width - kFrameWidth, at least 1 pixel
+    int WindowHeight() const;
+    Text WindowCaption() const;
+
+    // The timed tip: `message` in 提示, and 时钟2 at 1000 ms (its tick puts the volume back).
+    void ShowTimedTip(const Text& message);
+
+    // The id the hot key was registered with; until it is set, no feedback id matches.
+    void SetHotKeyId(std::optional<int> id) { hotKeyId_ = id; }
+    std::optional<int> HotKeyId() const { return hotKeyId_; }
+    // 0 at start; 1 after the hot key hid the window, 2 after it showed it.
+    int HotKeyToggle() const { return hotKeyToggle_; }
+
+    // Where SetStripText goes: the desktop lyrics strip, wired by whoever owns the strip. Until
+    // then the strip text is dropped.
+    using StripTextSink = std::function<void(const Text& text, double progress)>;
+    void SetStripTextSink(StripTextSink sink) { stripTextSink_ = std::move(sink); }
+
+    // SongView
+    void SetTitleCaption(const Text& title) override;
+    void SetAlbumCaption(const Text& album) override;
+    void SetRateCaption(const Text& rate) override;
+    void SetWindowCaption(const Text& caption) override;
+    void SetStripText(const Text& text, double progress) override;
+    void SetCoverPicture(const Bytes& picture) override;
+
+    // Recurring steps of the handlers.
+    void CloseSettingsPanel();  // at left 182: back to 430 and hidden
+    void ResetChooser();        // hide 滑块条1 and 组合框1, show 标签5
+
+    // Event handlers, connected to their controls by the constructor.
+    void On收藏按钮Clicked();
+    void On设置Clicked();
+    void On标签2LeftPressed();
+    void On图片框1LeftPressed();
+    void On标签5LeftPressed();
+    void On音乐播放外形框LeftPressed();
+    void On标签1LeftPressed();
+    void On收藏歌曲列表RightPressed(const QPoint& globalPosition);
+    void On标签6Feedback(int id, int second);
+
+    // Controls, in form order; the earlier lies above the later where they overlap.
+    FormTimer* 收藏歌曲时钟;  // favourites progress tick
+    Label* 标签6;             // out of sight; receives the hot key's feedback
+    FavouritesMenu* 菜单;     // "菜单": "随机播放", "删除选中", "清空全部"
+    FavouritesPanel* 外形框2;
+    FormTimer* 时钟2;  // one-second tip restorer
+    FormTimer* 时钟1;  // edge docking, 100 ms from the start
+    SettingsPanel* 外形框1;
+    PictureButton* 设置;
+    PictureButton* 下载歌曲;
+    PictureButton* 继续播放;
+    PlayerView* 音乐播放外形框;
+    FormTimer* times;  // channel progress tick
+
+private:
+    void ConnectHandlers();
+
+    const CurrentSong& song_;
+    std::optional<int> hotKeyId_;
+    int hotKeyToggle_ = 0;
+    StripTextSink stripTextSink_;
+};
+
+}  // namespace lumora

@@ -1,0 +1,32 @@
+#pragma once
+// Runs the program on the X11 platform (xcb; XWayland on Wayland desktops): window positions,
+// edge docking and the global hot key need it. The choice is made in the arguments handed to
+// QApplication, before the application object exists; no environment variable is read.
+
+#include <QByteArray>
+#include <vector>
+
+namespace lumora {
+
+// The Qt platform plugin the program runs on.
+inline constexpr const char* kWindowPlatform = "xcb";
+
+// The argument vector for QApplication: the program name, then "-platform xcb". The program
+// takes no arguments of its own, so anything else on the command line is dropped. The object
+// owns the strings and must outlive the QApplication built from argc() and argv().
+class X11Arguments {
+public:
+    X11Arguments(int argc, char** argv);
+    X11Arguments(const X11Arguments&) = delete;
+    X11Arguments& operator=(const X11Arguments&) = delete;
+
+    int& argc() { return argc_; }
+    char** argv() { return pointers_.data(); }
+
+private:
+    std::vector<QByteArray> storage_;
+    std::vector<char*> pointers_;  // into storage_, then a terminating null
+    int argc_ = 0;
+};
+
+}  // namespace lumora
