@@ -1,0 +1,72 @@
+#include "ui/Program.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QGroupBox>
+
+#include "platform/CodePage.h"
+#include "service/ChannelCatalogue.h"
+#include "service/PlayQueue.h"
+#include "service/RadioService.h"
+#include "ui/DropDownList.h"
+#include "ui/FavouritesPanel.h"
+#include "ui/Label.h"
+#include "ui/MainWindow.h"
+#include "ui/PictureButton.h"
+#include "ui/PlayerView.h"
+#include "ui/ReportList.h"
+#include "ui/SliderBar.h"
+
+namespace lumora {
+
+Program::Program(std::unique_ptr<ProgramState> state, const Text& serviceHost)
+    : state_(std::move(state)) {
+    window_ = std::make_unique<MainWindow>(state_->song);
+    service_ =
+        std::make_unique<RadioService>(*state_->http, state_->song, state_->queue, window_.get(),
+                                       serviceHost.isEmpty() ? ServiceHost() : serviceHost);
+    radio_ = std::make_unique<PlayQueue>(*service_, state_->queue, state_->song, *state_->player,
+                                         *window_);
+    ConnectRadio();
+}
+
+Program::~Program() {
+    // The window goes before the objects its handlers use.
+    radio_.reset();
+    service_.reset();
+    window_.reset();
+    state_->ExitCleanUp();
+}
+
+void Program::ConnectRadio() {
+    PlayerView* view = window_->音乐播放外形框;
+    connect(view->下一曲, &QAbstractButton::clicked, this, [this] { radio_->NextSongClicked(); });
+    connect(view->组合框1, &DropDownList::itemChosen, this,
+            [this](int index) { radio_->SelectChannel(index); });
+    connect(window_.get(), &MainWindow::closing, this, &Program::OnClosing);
+}
+
+void Program::Start() {
+    window_->show();
+    OnCreated();
+}
+
+void Program::OnCreated() {
+    state_->stripToggleText.clear();
+    PlayerView* view = window_->音乐播放外形框;
+    view->提示->SetCaption(Utf8ToText("音量：") + Text::number(view->滑块条1->Position()));
+    window_->SetChannelCaption(DefaultChannelCaption());
+    state_->queue.channelId = kDefaultChannelId;
+    service_->FetchPlaylist();
+    state_->queue.cursor = 1;
+    const int rows = window_->外形框2->收藏歌曲列表->RowCount();
+    window_->外形框2->设置分组框2->setTitle(QStringLiteral("收藏列表（共%1首）").arg(rows));
+}
+
+void Program::OnClosing() {
+    if (closed_) return;
+    closed_ = true;
+    QCoreApplication::exit(0);
+}
+
+}  // namespace lumora
