@@ -16,6 +16,7 @@
 #include "ui/PlayerView.h"
 #include "ui/ReportList.h"
 #include "ui/SliderBar.h"
+#include "ui/Transport.h"
 
 namespace lumora {
 
@@ -27,6 +28,7 @@ Program::Program(std::unique_ptr<ProgramState> state, const Text& serviceHost)
                                        serviceHost.isEmpty() ? ServiceHost() : serviceHost);
     radio_ = std::make_unique<PlayQueue>(*service_, state_->queue, state_->song, *state_->player,
                                          *window_);
+    transport_ = new Transport(*window_, *state_->player);
     ConnectRadio();
 }
 
@@ -54,7 +56,7 @@ void Program::Start() {
 void Program::OnCreated() {
     state_->stripToggleText.clear();
     PlayerView* view = window_->音乐播放外形框;
-    view->提示->SetCaption(Utf8ToText("音量：") + Text::number(view->滑块条1->Position()));
+    view->提示->SetCaption(VolumeTip(view->滑块条1->Position()));
     window_->SetChannelCaption(DefaultChannelCaption());
     state_->queue.channelId = kDefaultChannelId;
     service_->FetchPlaylist();

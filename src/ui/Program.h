@@ -14,6 +14,7 @@ namespace lumora {
 class MainWindow;
 class PlayQueue;
 class RadioService;
+class Transport;
 
 class Program : public QObject {
     Q_OBJECT
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<RadioService> service_;
     std::unique_ptr<PlayQueue> radio_;
+    Transport* transport_ = nullptr;  // owned by the window
     bool closed_ = false;
 };
 
