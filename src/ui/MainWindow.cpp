@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QGroupBox>
 
 #include "platform/CodePage.h"
 #include "ui/Assets.h"
@@ -97,6 +98,14 @@ Text MainWindow::WindowCaption() const {
 void MainWindow::ShowTimedTip(const Text& message) {
     音乐播放外形框->提示->SetCaption(message);
     时钟2->SetPeriod(1000);
+}
+
+Text MainWindow::TipCaption() const {
+    return 音乐播放外形框->提示->Caption();
+}
+
+void MainWindow::SetFavouriteCountCaption(const Text& caption) {
+    外形框2->设置分组框2->setTitle(TextToString(caption));
 }
 
 void MainWindow::SetTitleCaption(const Text& title) {

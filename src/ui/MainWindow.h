@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+#include "favourites/FavouritesView.h"
 #include "service/QueueView.h"
 #include "service/SongView.h"
 #include "text/Text.h"
@@ -32,7 +33,7 @@ class PictureButton;
 class PlayerView;
 class SettingsPanel;
 
-class MainWindow : public QWidget, public SongView, public QueueView {
+class MainWindow : public QWidget, public SongView, public QueueView, public FavouritesView {
     Q_OBJECT
 public:
     static constexpr int kFrameWidth = 6;     // design outer width - client width
@@ -56,7 +57,9 @@ public:
     Text WindowCaption() const;
 
     // The timed tip: `message` in 提示, and 时钟2 at 1000 ms (its tick puts the volume back).
-    void ShowTimedTip(const Text& message);
+    void ShowTimedTip(const Text& message) override;
+    Text TipCaption() const override;
+    void SetFavouriteCountCaption(const Text& caption) override;  // 设置分组框2
 
     // The id the hot key was registered with; until it is set, no feedback id matches.
     void SetHotKeyId(std::optional<int> id) { hotKeyId_ = id; }

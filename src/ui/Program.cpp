@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 
+#include "favourites/Favourites.h"
 #include "platform/CodePage.h"
 #include "service/ChannelCatalogue.h"
 #include "service/PlayQueue.h"
 #include "service/RadioService.h"
 #include "ui/DropDownList.h"
+#include "ui/FavouritesMenu.h"
 #include "ui/FavouritesPanel.h"
 #include "ui/Label.h"
 #include "ui/MainWindow.h"
@@ -28,12 +30,17 @@ Program::Program(std::unique_ptr<ProgramState> state, const Text& serviceHost)
                                        serviceHost.isEmpty() ? ServiceHost() : serviceHost);
     radio_ = std::make_unique<PlayQueue>(*service_, state_->queue, state_->song, *state_->player,
                                          *window_);
+    favourites_ = std::make_unique<Favourites>(
+        *window_->外形框2->收藏歌曲列表, *window_, *window_, *window_, state_->song, state_->queue,
+        [this](const Text& url) { radio_->StartPlayback(url); }, nullptr);
     transport_ = new Transport(*window_, *state_->player);
     ConnectRadio();
+    ConnectFavourites();
 }
 
 Program::~Program() {
     // The window goes before the objects its handlers use.
+    favourites_.reset();
     radio_.reset();
     service_.reset();
     window_.reset();
@@ -46,6 +53,24 @@ void Program::ConnectRadio() {
     connect(view->组合框1, &DropDownList::itemChosen, this,
             [this](int index) { radio_->SelectChannel(index); });
     connect(window_.get(), &MainWindow::closing, this, &Program::OnClosing);
+}
+
+void Program::ConnectFavourites() {
+    PlayerView* view = window_->音乐播放外形框;
+    Favourites* favourites = favourites_.get();
+    connect(view->收藏歌曲, &QAbstractButton::clicked, this,
+            [favourites] { favourites->AddFavourite(); });
+    connect(view->红心歌曲, &QAbstractButton::clicked, this,
+            [favourites] { favourites->RemoveFavourite(); });
+    FavouritesMenu* menu = window_->菜单;
+    connect(menu->randomPlay, &QAction::triggered, this,
+            [favourites] { favourites->RandomPlayChosen(); });
+    connect(menu->deleteSelected, &QAction::triggered, this,
+            [favourites] { favourites->DeleteSelectedFavourite(); });
+    connect(menu->clearAll, &QAction::triggered, this,
+            [favourites] { favourites->ClearFavourites(); });
+    connect(window_->外形框2->收藏歌曲列表, &ReportList::listDoubleClicked, this,
+            [favourites] { favourites->PlaySelectedFavourite(); });
 }
 
 void Program::Start() {
@@ -61,8 +86,7 @@ void Program::OnCreated() {
     state_->queue.channelId = kDefaultChannelId;
     service_->FetchPlaylist();
     state_->queue.cursor = 1;
-    const int rows = window_->外形框2->收藏歌曲列表->RowCount();
-    window_->外形框2->设置分组框2->setTitle(QStringLiteral("收藏列表（共%1首）").arg(rows));
+    favourites_->ShowFavouriteCount();
 }
 
 void Program::OnClosing() {

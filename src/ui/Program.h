@@ -11,6 +11,7 @@
 
 namespace lumora {
 
+class Favourites;
 class MainWindow;
 class PlayQueue;
 class RadioService;
@@ -30,6 +31,7 @@ public:
     MainWindow& window() { return *window_; }
     ProgramState& state() { return *state_; }
     PlayQueue& radio() { return *radio_; }
+    Favourites& favourites() { return *favourites_; }
 
     // The window's created handler: the first tip and the default channel's playlist.
     void OnCreated();
@@ -38,11 +40,13 @@ public:
 
 private:
     void ConnectRadio();
+    void ConnectFavourites();
 
     std::unique_ptr<ProgramState> state_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<RadioService> service_;
     std::unique_ptr<PlayQueue> radio_;
+    std::unique_ptr<Favourites> favourites_;
     Transport* transport_ = nullptr;  // owned by the window
     bool closed_ = false;
 };
