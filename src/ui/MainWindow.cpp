@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QMessageBox>
 
 #include "platform/CodePage.h"
 #include "ui/Assets.h"
@@ -98,6 +99,10 @@ Text MainWindow::WindowCaption() const {
 void MainWindow::ShowTimedTip(const Text& message) {
     音乐播放外形框->提示->SetCaption(message);
     时钟2->SetPeriod(1000);
+}
+
+void MainWindow::ShowMessage(const Text& title, const Text& text) {
+    QMessageBox::information(nullptr, TextToString(title), TextToString(text));
 }
 
 Text MainWindow::TipCaption() const {

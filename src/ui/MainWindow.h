@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "favourites/FavouritesView.h"
+#include "favourites/SongDownload.h"
 #include "service/QueueView.h"
 #include "service/SongView.h"
 #include "text/Text.h"
@@ -33,7 +34,11 @@ class PictureButton;
 class PlayerView;
 class SettingsPanel;
 
-class MainWindow : public QWidget, public SongView, public QueueView, public FavouritesView {
+class MainWindow : public QWidget,
+                   public SongView,
+                   public QueueView,
+                   public FavouritesView,
+                   public DownloadView {
     Q_OBJECT
 public:
     static constexpr int kFrameWidth = 6;     // design outer width - client width
@@ -99,6 +104,9 @@ signals:
     void closing();
 
 public:
+    // DownloadView: an information box over no particular window.
+    void ShowMessage(const Text& title, const Text& text) override;
+
     // Recurring steps of the handlers.
     void CloseSettingsPanel();  // at left 182: back to 430 and hidden
     void ResetChooser();        // hide 滑块条1 and 组合框1, show 标签5

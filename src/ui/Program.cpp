@@ -5,6 +5,7 @@
 #include <QGroupBox>
 
 #include "favourites/Favourites.h"
+#include "favourites/SongDownload.h"
 #include "platform/CodePage.h"
 #include "service/ChannelCatalogue.h"
 #include "service/PlayQueue.h"
@@ -52,6 +53,8 @@ void Program::ConnectRadio() {
     connect(view->下一曲, &QAbstractButton::clicked, this, [this] { radio_->NextSongClicked(); });
     connect(view->组合框1, &DropDownList::itemChosen, this,
             [this](int index) { radio_->SelectChannel(index); });
+    connect(window_->下载歌曲, &QAbstractButton::clicked, this,
+            [this] { DownloadSong(state_->song, *window_); });
     connect(window_.get(), &MainWindow::closing, this, &Program::OnClosing);
 }
 
