@@ -6,7 +6,11 @@
 
 namespace lumora {
 
-// The panel's style controls, by their form names.
+// The panel's style controls, by their form names. Qt's moc, which reads this header on behalf of
+// the panel, cannot parse non-ASCII enumerators, so it is shown the declaration only.
+#ifdef Q_MOC_RUN
+enum class StyleControl;
+#else
 enum class StyleControl {
     字体型号,     // drop-down list of font faces
     字体大小,     // drop-down list of pixel sizes
@@ -18,6 +22,7 @@ enum class StyleControl {
     颜色选择器3,  // colour picker: outline colour
     文字渐变,     // drop-down list of gradient kinds
 };
+#endif
 
 class StylePanelView {
 public:

@@ -8,23 +8,15 @@
 
 #include "platform/DataDirectory.h"
 #include "platform/IniProfile.h"
+#include "support/FileContent.h"
 #include "support/ReadOnlyDirectory.h"
 
 using namespace lumora;
+using lumora::test::ReadFile;
 using lumora::test::ReadOnlyDirectory;
+using lumora::test::WriteFile;
 
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Entries left in a folder besides `keep`: a failed save must leave no temporary file behind.
 QStringList OtherEntries(const QString& folder, const QString& keep) {
