@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "platform/DataDirectory.h"
 #include "text/Text.h"
 
 namespace lumora {
@@ -14,8 +15,10 @@ class StylePanelView;
 
 class LyricsSettings {
 public:
-    // Keeps references to panel and strip, which must outlive it. The file lies in `directory`.
-    LyricsSettings(StylePanelView& panel, LyricsStripStyle& strip, QString directory);
+    // Keeps references to panel and strip, which must outlive it. The file lies in `directory`,
+    // the program's data folder unless given.
+    LyricsSettings(StylePanelView& panel, LyricsStripStyle& strip,
+                   QString directory = ProgramDataDirectory());
 
     QString Path() const;  // directory + "/gcsz.ini"
 

@@ -302,9 +302,11 @@ void TestIniProfile::dataDirectory() {
     QCOMPARE(DataDirectoryFor(writable.path()), QDir::cleanPath(writable.path()));
     QCOMPARE(OtherEntries(writable.path(), QString()), QStringList());  // the probe is gone
 
+    // The per-user configuration folder, kept inside the test's own folder.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("config"))));
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QVERIFY(config.startsWith(QDir::homePath()) || qEnvironmentVariableIsSet("XDG_CONFIG_HOME"));
-    QDir(config).removeRecursively();
+    QVERIFY(config.startsWith(dir_.path()));
+    QVERIFY(!QDir(config).exists());
     QCOMPARE(DataDirectoryFor(writable.filePath(QStringLiteral("gone"))), QDir::cleanPath(config));
     QVERIFY(QDir(config).exists());
 
