@@ -4,7 +4,7 @@
 
 #include "lyrics/LyricsStripStyle.h"
 #include "lyrics/StylePanelView.h"
-#include "lyrics/WholeNumber.h"
+#include "text/WholeNumber.h"
 #include "platform/CodePage.h"
 #include "platform/EventWait.h"
 #include "platform/IniProfile.h"

@@ -2,7 +2,7 @@
 
 #include "lyrics/LyricLookup.h"
 #include "lyrics/ProgressView.h"
-#include "lyrics/WholeNumber.h"
+#include "text/WholeNumber.h"
 #include "player/MediaPlayer.h"
 #include "service/CurrentSong.h"
 

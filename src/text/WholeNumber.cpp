@@ -1,4 +1,4 @@
-#include "lyrics/WholeNumber.h"
+#include "text/WholeNumber.h"
 
 #include <climits>
 #include <cmath>
