@@ -1,8 +1,9 @@
 #pragma once
 // A private X server for tests that need a real one (window placement, the global hot key, the
-// desktop lyrics strip): Xvfb on the first free display number from 70 up, so several tests and
-// other servers can run on one machine. Started before any Qt application object exists (the
-// test's main sets DISPLAY from it), so it uses plain process calls. Stopped on destruction.
+// desktop lyrics strip): Xvfb on the first free display number from 70 up, or from the number a
+// test asks for, so several tests and other servers can run on one machine. Started before any Qt
+// application object exists (the test's main sets DISPLAY from it), so it uses plain process calls.
+// Stopped on destruction.
 
 #include <signal.h>
 #include <spawn.h>
@@ -30,8 +31,8 @@ public:
     static bool Available() { return !QStandardPaths::findExecutable("Xvfb").isEmpty(); }
 
     // Starts Xvfb with a screen of `width` x `height` x 24 and waits until it accepts clients.
-    bool Start(int width = 1280, int height = 800) {
-        for (int number = 70; number < 170; ++number) {
+    bool Start(int width = 1280, int height = 800, int firstDisplay = 70) {
+        for (int number = firstDisplay; number < firstDisplay + 100; ++number) {
             const QByteArray display = ":" + QByteArray::number(number);
             const QByteArray socket = "/tmp/.X11-unix/X" + QByteArray::number(number);
             if (QFile::exists("/tmp/.X" + QString::number(number) + "-lock") ||
