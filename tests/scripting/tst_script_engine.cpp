@@ -46,6 +46,8 @@ private slots:
     void globalsLiveUntilReset();
     void secondCreateStartsEmpty();
     void copySharesTheControl();
+    void addObject_data();
+    void addObject();
 };
 
 void TestScriptEngine::run_data() {
@@ -231,6 +233,36 @@ void TestScriptEngine::copySharesTheControl() {
     copy->ExecuteStatement("function shared(){return 'yes';}");
     engine.reset();
     QCOMPARE(copy->Run("shared"), QVariant(Text("yes")));
+}
+
+void TestScriptEngine::addObject_data() {
+    QTest::addColumn<std::optional<bool>>("addMembers");
+    QTest::addColumn<QVariant>("memberAsGlobal");
+
+    QTest::newRow("members omitted: only the object") << std::optional<bool>() << QVariant();
+    QTest::newRow("members as globals of their own")
+        << std::optional<bool>(true) << QVariant(Text("station"));
+}
+
+void TestScriptEngine::addObject() {
+    QFETCH(std::optional<bool>, addMembers);
+    QFETCH(QVariant, memberAsGlobal);
+
+    auto engine = JavaScriptEngine();
+    auto object = std::make_shared<QObject>();
+    object->setObjectName("station");
+    const std::weak_ptr<QObject> watched = object;
+    QCOMPARE(engine->AddObject("radio", std::move(object), addMembers), 0);
+    QCOMPARE(engine->GetError()->number, int(ScriptError::kNone));
+    QCOMPARE(engine->Eval("radio.objectName"), QVariant(Text("station")));
+    QCOMPARE(engine->Eval("typeof objectName === 'undefined' ? undefined : objectName"),
+             memberAsGlobal);
+
+    // The control keeps the object until Reset.
+    QVERIFY(!watched.expired());
+    engine->Reset();
+    QVERIFY(watched.expired());
+    QCOMPARE(engine->Eval("typeof radio"), QVariant(Text("undefined")));
 }
 
 QTEST_GUILESS_MAIN(TestScriptEngine)
