@@ -98,7 +98,8 @@ public:
     bool SetProxy(int setting, const Text& server, const Text& bypassList);
     bool SetCredentials(const Text& userName, const Text& password, int flags);
     // Only between Open and Send. A name set again replaces the earlier value; names are HTTP
-    // tokens, values hold no CR, LF or NUL.
+    // tokens, values hold no CR, LF or NUL. "Proxy-Authorization" goes to a proxy only (with
+    // the request, or with the CONNECT of a tunnel) and is dropped when there is none.
     bool SetRequestHeader(const Text& name, const Text& value);
     // The first header of that name (any case) of the final response, value trimmed.
     Text GetResponseHeader(const Text& name) const;
