@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "http/HttpRequest.h"
+#include "http/RawRequestServer.h"
 #include "platform/CodePage.h"
 #include "support/LocalServer.h"
 
@@ -47,6 +48,8 @@ private slots:
     void textBetween_data();
     void textBetween();
     void jarRoundTripThroughServer();
+    void cookieHeadersAsSentOnTheWire_data();
+    void cookieHeadersAsSentOnTheWire();
 };
 
 void TestCookieJar::updateCookieJar_data() {
@@ -256,6 +259,37 @@ void TestCookieJar::jarRoundTripThroughServer() {
     request.SendCookieJar();
     request.Send();
     QCOMPARE(request.GetResponseText(), Text("a=5;c=7;"));
+}
+
+void TestCookieJar::cookieHeadersAsSentOnTheWire_data() {
+    QTest::addColumn<QByteArray>("cookieHeaders");
+    QTest::addColumn<Text>("sid");
+    QTest::addColumn<Text>("jar");
+
+    QTest::newRow("with the space")
+        << QByteArray("Set-Cookie: sid=abc; path=/\r\n") << Text("abc") << Text("sid=abc;");
+    // The jar reads only the headers written with the space; the lookup finds both.
+    QTest::newRow("without the space")
+        << QByteArray("Set-Cookie:sid=abc; path=/\r\n") << Text("abc") << Text();
+    QTest::newRow("without a ';'")
+        << QByteArray("Set-Cookie: sid=abc\r\nX-Later: a;b\r\n") << Text("abc") << Text("sid=abc;");
+}
+
+void TestCookieJar::cookieHeadersAsSentOnTheWire() {
+    QFETCH(QByteArray, cookieHeaders);
+    QFETCH(Text, sid);
+    QFETCH(Text, jar);
+
+    lumora::test::RawRequestServer server;
+    QVERIFY(server.Start());
+    server.SetResponse("HTTP/1.1 200 OK\r\n" + cookieHeaders +
+                       "Content-Length: 2\r\nConnection: close\r\n\r\nok");
+    HttpRequest request;
+    request.Open("GET", server.Url("/"));
+    request.Send();
+    QCOMPARE(request.GetStatus(), 200);
+    QCOMPARE(request.GetResponseCookie("sid"), sid);
+    QCOMPARE(request.UpdateCookieJar(), jar);
 }
 
 QTEST_GUILESS_MAIN(TestCookieJar)
