@@ -179,6 +179,7 @@ HttpRequestComponent::~HttpRequestComponent() {
     JoinWorker(true);
     if (easy_ != nullptr) curl_easy_cleanup(easy_);
     if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    SetOnReadyStateChange(nullptr);
 }
 
 void HttpRequestComponent::JoinWorker(bool abort) {
@@ -193,13 +194,23 @@ void HttpRequestComponent::JoinWorker(bool abort) {
 
 void HttpRequestComponent::SetReadyState(int state) {
     std::function<void(int)> observer;
+    std::shared_ptr<DispatchObject> handler;
     {
         std::lock_guard lock(mutex_);
         if (readyState_ == state) return;
         readyState_ = state;
         observer = observer_;
+        handler = onReadyStateChange_;
     }
     if (observer) observer(state);
+    if (handler) {
+        DispatchParams params{{state}};
+        QVariant result;
+        DispatchException exception;
+        quint32 argError = 0;
+        handler->Invoke(kDispatchIdValue, QUuid(), 0, kDispatchMethod, &params, &result, &exception,
+                        &argError);
+    }
 }
 
 int HttpRequestComponent::readyState() const {
@@ -210,6 +221,25 @@ int HttpRequestComponent::readyState() const {
 void HttpRequestComponent::SetReadyStateObserver(std::function<void(int)> observer) {
     std::lock_guard lock(mutex_);
     observer_ = std::move(observer);
+}
+
+bool HttpRequestComponent::SetOnReadyStateChange(std::shared_ptr<DispatchObject> handler) {
+    std::shared_ptr<DispatchObject> dispatch;
+    if (handler) {
+        DispatchObject* reference = nullptr;
+        if (handler->QueryInterface(kDispatchInterfaceId, &reference) != kDispatchOk ||
+            reference == nullptr) {
+            return false;
+        }
+        dispatch = std::shared_ptr<DispatchObject>(handler, reference);
+    }
+    std::shared_ptr<DispatchObject> previous;
+    {
+        std::lock_guard lock(mutex_);
+        previous = std::exchange(onReadyStateChange_, std::move(dispatch));
+    }
+    if (previous) previous->Release();
+    return true;
 }
 
 void HttpRequestComponent::SetMaxBodyBytes(qint64 maxBytes) {

@@ -49,6 +49,7 @@
 #include <thread>
 
 #include "http/CurlTransfer.h"
+#include "http/Dispatch.h"
 #include "text/Text.h"
 
 namespace lumora {
@@ -119,6 +120,12 @@ public:
     // Called with each new readyState, on the thread that changed it (the worker thread for
     // asynchronous transfers), never with a lock held.
     void SetReadyStateObserver(std::function<void(int)> observer);
+    // "onreadystatechange" (write): from now on each new readyState is also sent to the
+    // object's Invoke (dispatch id 0, a method call, one argument: the state), on the thread
+    // that changed it, after the observer. The component asks the object for its dispatch
+    // interface and holds that reference until it is replaced or the component goes. False,
+    // and nothing held, when the object offers no dispatch interface; nullptr only lets go.
+    bool SetOnReadyStateChange(std::shared_ptr<DispatchObject> handler);
 
     // Largest response body accepted, in bytes; larger bodies fail the request.
     void SetMaxBodyBytes(qint64 maxBytes);
@@ -159,6 +166,7 @@ private:
     std::optional<http::TransferOutcome> response_;
     int readyState_ = 0;
     std::function<void(int)> observer_;
+    std::shared_ptr<DispatchObject> onReadyStateChange_;
 };
 
 // The component registered under progId (ProgIDs compare without regard to case), or nullptr:
