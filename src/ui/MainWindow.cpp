@@ -1,12 +1,16 @@
 #include "ui/MainWindow.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 #include "platform/CodePage.h"
 #include "ui/Assets.h"
 #include "ui/ControlOps.h"
+#include "ui/EdgeDocking.h"
 #include "ui/FavouritesMenu.h"
 #include "ui/FavouritesPanel.h"
 #include "ui/FontFaces.h"
@@ -75,6 +79,7 @@ MainWindow::MainWindow(const CurrentSong& song, QWidget* parent) : QWidget(paren
 
     StackInFormOrder({标签6, 外形框2, 外形框1, 设置, 下载歌曲, 继续播放, 音乐播放外形框});
     ConnectHandlers();
+    connect(时钟1, &FormTimer::ticked, this, &MainWindow::DockToEdges);
 }
 
 MainWindow::~MainWindow() = default;
@@ -99,6 +104,34 @@ Text MainWindow::WindowCaption() const {
 void MainWindow::ShowTimedTip(const Text& message) {
     音乐播放外形框->提示->SetCaption(message);
     时钟2->SetPeriod(1000);
+}
+
+void MainWindow::SetTimeCaption(const Text& caption) {
+    音乐播放外形框->标签3->SetCaption(caption);
+}
+
+void MainWindow::SetProgressWidth(int width) {
+    SetWidth(*音乐播放外形框->进度条_绿, width);
+}
+
+Text MainWindow::LyricCaption() const {
+    return 音乐播放外形框->标签2->Caption();
+}
+
+void MainWindow::SetLyricCaption(const Text& caption) {
+    音乐播放外形框->标签2->SetCaption(caption);
+}
+
+void MainWindow::DockToEdges() {
+    if (!isVisible()) return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QPoint frame = frameGeometry().topLeft();
+    const QPoint pointer = QCursor::pos();
+    const DockingMove step =
+        EdgeDockingStep(frame.x(), frame.y(), WindowWidth(), WindowHeight(), screen->size().width(),
+                        screen->size().height(), pointer.x(), pointer.y());
+    if (step.position) move(*step.position);
 }
 
 void MainWindow::ShowMessage(const Text& title, const Text& text) {

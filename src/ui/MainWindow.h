@@ -19,6 +19,7 @@
 
 #include "favourites/FavouritesView.h"
 #include "favourites/SongDownload.h"
+#include "lyrics/ProgressView.h"
 #include "service/QueueView.h"
 #include "service/SongView.h"
 #include "text/Text.h"
@@ -38,7 +39,8 @@ class MainWindow : public QWidget,
                    public SongView,
                    public QueueView,
                    public FavouritesView,
-                   public DownloadView {
+                   public DownloadView,
+                   public ProgressView {
     Q_OBJECT
 public:
     static constexpr int kFrameWidth = 6;     // design outer width - client width
@@ -104,6 +106,17 @@ signals:
     void closing();
 
 public:
+    // ProgressView
+    void SetTimeCaption(const Text& caption) override;  // 标签3
+    void SetProgressWidth(int width) override;          // 进度条_绿
+    Text LyricCaption() const override;                 // 标签2
+    void SetLyricCaption(const Text& caption) override;
+
+    // The edge docking step of 时钟1: the window slides out of sight against the top, left and
+    // right screen edges and comes back when the pointer touches the strip left on screen. Reads
+    // the window, the primary screen and the pointer afresh; does nothing while hidden.
+    void DockToEdges();
+
     // DownloadView: an information box over no particular window.
     void ShowMessage(const Text& title, const Text& text) override;
 

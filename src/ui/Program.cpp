@@ -2,17 +2,25 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QGroupBox>
+#include <QFile>
+#include <QGuiApplication>
 
 #include "favourites/Favourites.h"
+#include "favourites/FavouritesFile.h"
 #include "favourites/SongDownload.h"
-#include "platform/CodePage.h"
+#include "lyrics/LyricsSettings.h"
+#include "lyrics/ProgressTick.h"
+#include "platform/DataDirectory.h"
+#include "platform/EventWait.h"
+#include "platform/GlobalHotKey.h"
+#include "platform/TerminationSignal.h"
 #include "service/ChannelCatalogue.h"
 #include "service/PlayQueue.h"
 #include "service/RadioService.h"
 #include "ui/DropDownList.h"
 #include "ui/FavouritesMenu.h"
 #include "ui/FavouritesPanel.h"
+#include "ui/FormTimer.h"
 #include "ui/Label.h"
 #include "ui/MainWindow.h"
 #include "ui/PictureButton.h"
@@ -23,24 +31,40 @@
 
 namespace lumora {
 
-Program::Program(std::unique_ptr<ProgramState> state, const Text& serviceHost)
-    : state_(std::move(state)) {
+namespace {
+// The pauses of the created handler, during which the window's events run.
+constexpr int kCreatedWaitMs = 60;
+}  // namespace
+
+Program::Program(std::unique_ptr<ProgramState> state, const Text& serviceHost,
+                 const QString& dataDirectory)
+    : state_(std::move(state)),
+      dataDirectory_(dataDirectory.isEmpty() ? ProgramDataDirectory() : dataDirectory) {
     window_ = std::make_unique<MainWindow>(state_->song);
     service_ =
         std::make_unique<RadioService>(*state_->http, state_->song, state_->queue, window_.get(),
                                        serviceHost.isEmpty() ? ServiceHost() : serviceHost);
     radio_ = std::make_unique<PlayQueue>(*service_, state_->queue, state_->song, *state_->player,
                                          *window_);
+    ReportList& list = *window_->外形框2->收藏歌曲列表;
+    const QString favouritesPath = FavouritesPath(dataDirectory_);
     favourites_ = std::make_unique<Favourites>(
-        *window_->外形框2->收藏歌曲列表, *window_, *window_, *window_, state_->song, state_->queue,
-        [this](const Text& url) { radio_->StartPlayback(url); }, nullptr);
+        list, *window_, *window_, *window_, state_->song, state_->queue,
+        [this](const Text& url) { radio_->StartPlayback(url); },
+        [&list, favouritesPath] { SaveFavourites(list, favouritesPath); });
     transport_ = new Transport(*window_, *state_->player);
+    hotKey_ = new GlobalHotKey(this);
+    termination_ = new TerminationSignal(this);
     ConnectRadio();
     ConnectFavourites();
+    ConnectTicks();
 }
 
 Program::~Program() {
-    // The window goes before the objects its handlers use.
+    // The window and the handlers go before the objects they use; the exit clean-up last.
+    channelTick_.reset();
+    favouritesTick_.reset();
+    lyricsSettings_.reset();
     favourites_.reset();
     radio_.reset();
     service_.reset();
@@ -55,7 +79,12 @@ void Program::ConnectRadio() {
             [this](int index) { radio_->SelectChannel(index); });
     connect(window_->下载歌曲, &QAbstractButton::clicked, this,
             [this] { DownloadSong(state_->song, *window_); });
+    connect(hotKey_, &GlobalHotKey::Pressed, window_->标签6,
+            [this](int id) { window_->标签6->Feedback(id, 0); });
     connect(window_.get(), &MainWindow::closing, this, &Program::OnClosing);
+    // The end of the desktop session and a termination signal close the window the usual way.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, window_.get(), &QWidget::close);
+    connect(termination_, &TerminationSignal::requested, window_.get(), &QWidget::close);
 }
 
 void Program::ConnectFavourites() {
@@ -76,12 +105,26 @@ void Program::ConnectFavourites() {
             [favourites] { favourites->PlaySelectedFavourite(); });
 }
 
+void Program::ConnectTicks() {
+    MainWindow* window = window_.get();
+    channelTick_ = std::make_unique<ProgressTick>(
+        *state_->player, state_->song, *window, [window] { window->times->SetPeriod(0); },
+        [this] { radio_->PlayNextInQueue(); });
+    favouritesTick_ = std::make_unique<ProgressTick>(
+        *state_->player, state_->song, *window, [window] { window->收藏歌曲时钟->SetPeriod(0); },
+        [this] { favourites_->PlayRandomFavourite(); });
+    connect(window->times, &FormTimer::ticked, this, [this] { channelTick_->Tick(); });
+    connect(window->收藏歌曲时钟, &FormTimer::ticked, this, [this] { favouritesTick_->Tick(); });
+}
+
 void Program::Start() {
     window_->show();
     OnCreated();
 }
 
 void Program::OnCreated() {
+    hotKeyId_ = hotKey_->Register(Qt::Key_Home);
+    window_->SetHotKeyId(hotKeyId_);
     state_->stripToggleText.clear();
     PlayerView* view = window_->音乐播放外形框;
     view->提示->SetCaption(VolumeTip(view->滑块条1->Position()));
@@ -89,12 +132,23 @@ void Program::OnCreated() {
     state_->queue.channelId = kDefaultChannelId;
     service_->FetchPlaylist();
     state_->queue.cursor = 1;
+    WaitProcessingEvents(kCreatedWaitMs);
+    const QString favouritesPath = FavouritesPath(dataDirectory_);
+    if (QFile::exists(favouritesPath)) {
+        LoadFavourites(*window_->外形框2->收藏歌曲列表, favouritesPath);
+    }
+    WaitProcessingEvents(kCreatedWaitMs);
     favourites_->ShowFavouriteCount();
 }
 
 void Program::OnClosing() {
     if (closed_) return;
     closed_ = true;
+    const QString favouritesPath = FavouritesPath(dataDirectory_);
+    if (SaveFavourites(*window_->外形框2->收藏歌曲列表, favouritesPath)) {
+        emit fileSaved(favouritesPath);
+    }
+    hotKey_->Unregister(hotKeyId_);
     QCoreApplication::exit(0);
 }
 

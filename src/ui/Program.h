@@ -1,10 +1,14 @@
 #pragma once
-// One run of the program: the process-wide state, the main window and the radio behind it. It
-// wires the window's controls to the radio's handlers, runs the window's created handler after
-// the window is loaded, and the will-be-destroyed handler when the window closes, which ends the
-// event loop with exit code 0. UI thread; needs a QApplication.
+// One run of the program: the process-wide state, the main window and everything behind it. It
+// wires the window's controls to the handlers of the radio, the favourites, the transport, the
+// progress ticks and the lyrics settings; runs the window's created handler once the window is
+// loaded (hot key, first tip, default channel, saved style and favourites) and its
+// will-be-destroyed handler when the window closes (both files saved, hot key released, event
+// loop ended with exit code 0). Closing by the close button, by the end of the desktop session and
+// by SIGTERM all take that path. UI thread; needs a QApplication.
 
 #include <QObject>
+#include <QString>
 #include <memory>
 
 #include "ui/ProgramState.h"
@@ -12,17 +16,22 @@
 namespace lumora {
 
 class Favourites;
+class GlobalHotKey;
+class LyricsSettings;
 class MainWindow;
 class PlayQueue;
+class ProgressTick;
 class RadioService;
+class TerminationSignal;
 class Transport;
 
 class Program : public QObject {
     Q_OBJECT
 public:
-    // Creates the state and its objects; `serviceHost` empty: the host the program was built for.
+    // Takes the state with its objects. `serviceHost` empty: the host the program was built for;
+    // `dataDirectory` empty: the program's data folder (gcsz.ini and scgq.ini live there).
     explicit Program(std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>(),
-                     const Text& serviceHost = Text());
+                     const Text& serviceHost = Text(), const QString& dataDirectory = QString());
     ~Program() override;
 
     // Loads the main window, shows it and runs its created handler.
@@ -32,22 +41,36 @@ public:
     ProgramState& state() { return *state_; }
     PlayQueue& radio() { return *radio_; }
     Favourites& favourites() { return *favourites_; }
+    const QString& dataDirectory() const { return dataDirectory_; }
+    int hotKeyId() const { return hotKeyId_; }
 
-    // The window's created handler: the first tip and the default channel's playlist.
+    // The window's created handler.
     void OnCreated();
-    // The window's will-be-destroyed handler: ends the event loop with exit code 0.
+    // The window's will-be-destroyed handler: runs once, then ends the event loop with code 0.
     void OnClosing();
+
+signals:
+    // Each file as it has been written at close, in order (tests and diagnostics).
+    void fileSaved(const QString& path);
 
 private:
     void ConnectRadio();
     void ConnectFavourites();
+    void ConnectTicks();
 
     std::unique_ptr<ProgramState> state_;
+    QString dataDirectory_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<RadioService> service_;
     std::unique_ptr<PlayQueue> radio_;
     std::unique_ptr<Favourites> favourites_;
-    Transport* transport_ = nullptr;  // owned by the window
+    std::unique_ptr<ProgressTick> channelTick_;
+    std::unique_ptr<ProgressTick> favouritesTick_;
+    std::unique_ptr<LyricsSettings> lyricsSettings_;
+    Transport* transport_ = nullptr;            // owned by the window
+    GlobalHotKey* hotKey_ = nullptr;            // owned by this
+    TerminationSignal* termination_ = nullptr;  // owned by this
+    int hotKeyId_ = 0;
     bool closed_ = false;
 };
 
