@@ -126,10 +126,11 @@ void MainWindow::DockToEdges() {
     if (!isVisible()) return;
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
-    const QPoint frame = frameGeometry().topLeft();
+    // The frame the window manager really draws, so exactly 3 pixels stay in sight when hidden.
+    const QRect frame = frameGeometry();
     const QPoint pointer = QCursor::pos();
     const DockingMove step =
-        EdgeDockingStep(frame.x(), frame.y(), WindowWidth(), WindowHeight(), screen->size().width(),
+        EdgeDockingStep(frame.x(), frame.y(), frame.width(), frame.height(), screen->size().width(),
                         screen->size().height(), pointer.x(), pointer.y());
     if (step.position) move(*step.position);
 }

@@ -1,23 +1,33 @@
 // The whole program on a real X server against the built station: the window comes up with the
 // default channel's playlist loaded, and a click on the next-song button, sent through the X
 // server as a user's click is, shows the song's title and artist in the window's title and plays
-// it. The exit clean-up destroys the objects in order, once each.
+// it. Home pressed anywhere hides and shows the window; a window pushed above the top edge hides
+// and comes back when the pointer touches it; a second start reads back what the first one saved
+// at close. The exit clean-up destroys the objects in order, once each.
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <clocale>
 #include <cstdio>
 
+#include <QGroupBox>
+#include "favourites/Favourites.h"
 #include "platform/CodePage.h"
 #include "service/SongIdQueue.h"
+
 #include "support/StationProcess.h"
 #include "support/XvfbServer.h"
+#include "ui/FavouritesPanel.h"
 #include "ui/Label.h"
 #include "ui/MainWindow.h"
 #include "ui/PictureButton.h"
 #include "ui/Platform.h"
 #include "ui/PlayerView.h"
 #include "ui/Program.h"
+#include "ui/ReportList.h"
 
 using namespace lumora;
 
@@ -31,6 +41,10 @@ bool XClick(WId window, QPoint point) {
                {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
                 id, QString::number(point.x()), QString::number(point.y()), QStringLiteral("click"),
                 QStringLiteral("1")}) == 0;
+}
+
+bool XDoTool(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
 // Records the order in which the long-lived objects are destroyedObjects.
@@ -52,14 +66,20 @@ class ProgramX11Test : public QObject {
     Q_OBJECT
 private slots:
     void nextSongPlaysFromStation();
+    void homeKeyHidesAndShows();
+    void windowAboveTopEdgeHidesAndComesBack();
+    void secondStartReadsBackWhatTheFirstSaved();
     void exitCleanUpDestroysInOrderOnce();
+
+private:
+    QTemporaryDir data_;
 };
 
 void ProgramX11Test::nextSongPlaysFromStation() {
     test::StationProcess station(QStringLiteral(LUMORA_STATION_PROGRAM));
     QVERIFY2(station.Start(), "the station did not start");
 
-    Program program(std::make_unique<ProgramState>(), station.host());
+    Program program(std::make_unique<ProgramState>(), station.host(), data_.path());
     program.Start();
     MainWindow& window = program.window();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -87,7 +107,7 @@ void ProgramX11Test::exitCleanUpDestroysInOrderOnce() {
     {
         Program program(std::make_unique<ProgramState>(std::make_unique<RecordedRequest>(),
                                                        std::make_unique<RecordedPlayer>()),
-                        "127.0.0.1:9");
+                        "127.0.0.1:9", data_.path());
         program.Start();
         program.window().close();  // the will-be-destroyedObjects handler ends the event loop
         program.state().ExitCleanUp();
@@ -95,6 +115,63 @@ void ProgramX11Test::exitCleanUpDestroysInOrderOnce() {
                  (QStringList{QStringLiteral("HttpRequest"), QStringLiteral("MediaPlayer")}));
     }
     QCOMPARE(destroyedObjects.size(), 2);  // not again when the program goes
+}
+
+void ProgramX11Test::homeKeyHidesAndShows() {
+    Program program(std::make_unique<ProgramState>(), "127.0.0.1:9", data_.path());
+    program.Start();
+    QVERIFY(QTest::qWaitForWindowExposed(&program.window()));
+    QVERIFY(program.hotKeyId() != 0);
+    for (bool shownAfter : {false, true, false}) {
+        QVERIFY(XDoTool({QStringLiteral("key"), QStringLiteral("Home")}));
+        QTRY_COMPARE_WITH_TIMEOUT(program.window().isVisible(), shownAfter, 5000);
+    }
+    QCOMPARE(program.window().HotKeyToggle(), 1);
+}
+
+void ProgramX11Test::windowAboveTopEdgeHidesAndComesBack() {
+    Program program(std::make_unique<ProgramState>(), "127.0.0.1:9", data_.path());
+    program.Start();
+    MainWindow& window = program.window();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("700"),
+                     QStringLiteral("600")}));
+    window.move(300, -40);
+    const int height = window.frameGeometry().height();
+    QTRY_COMPARE_WITH_TIMEOUT(window.frameGeometry().top(), 3 - height, 5000);
+    // The pointer touches the strip left on screen.
+    QVERIFY(XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("320"),
+                     QStringLiteral("1")}));
+    QTRY_COMPARE_WITH_TIMEOUT(window.frameGeometry().top(), 0, 5000);
+    QCOMPARE(window.frameGeometry().left(), 300);
+}
+
+void ProgramX11Test::secondStartReadsBackWhatTheFirstSaved() {
+    QTemporaryDir data;
+    const QStringList titles{QStringLiteral("雨夜"), QStringLiteral("Starlight")};
+    {
+        Program first(std::make_unique<ProgramState>(), "127.0.0.1:9", data.path());
+        first.Start();
+        QVERIFY(!QFile::exists(data.filePath(QStringLiteral("scgq.ini"))));
+        ReportList& list = *first.window().外形框2->收藏歌曲列表;
+        for (const QString& title : titles) {
+            first.state().song.title = StringToText(title);
+            first.state().song.pictureUrl = "http://127.0.0.1:9/" + title.toUtf8().toHex();
+            first.favourites().AddFavourite();
+        }
+        QCOMPARE(list.RowCount(), 2);
+        QSignalSpy saved(&first, &Program::fileSaved);
+        first.window().close();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.at(0).at(0).toString(), data.filePath(QStringLiteral("scgq.ini")));
+    }
+    Program second(std::make_unique<ProgramState>(), "127.0.0.1:9", data.path());
+    second.Start();
+    ReportList& list = *second.window().外形框2->收藏歌曲列表;
+    QCOMPARE(list.RowCount(), 2);
+    for (int row = 0; row < 2; ++row)
+        QCOMPARE(TextToString(list.CellText(row, kTitleColumn)), titles[row]);
+    QCOMPARE(second.window().外形框2->设置分组框2->title(), QStringLiteral("收藏列表（共2首）"));
 }
 
 int main(int argc, char** argv) {
