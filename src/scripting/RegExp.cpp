@@ -52,21 +52,6 @@ Text RegExp::GetSubMatch(int matchIndex, int groupIndex) const {
 namespace {
 
 // Every occurrence of `what` replaced, scanning from the start; an empty `what` changes nothing.
-Text ReplaceEverywhere(const Text& source, const Text& what, const Text& with, bool ignoreCase) {
-    if (!ignoreCase) return ReplaceText(source, what, with);
-    if (what.isEmpty()) return source;
-    Text out;
-    int pos = 1;
-    for (;;) {
-        const int hit = FindText(source, what, pos, true);
-        if (hit < 0) break;
-        out.append(source.constData() + pos - 1, hit - pos);
-        out.append(with);
-        pos = hit + static_cast<int>(what.size());
-    }
-    out.append(source.constData() + pos - 1, source.size() - (pos - 1));
-    return out;
-}
 
 }  // namespace
 
@@ -76,7 +61,7 @@ Text RegExp::Replace(Text& text, std::optional<Text> replacement,
     const bool ignoreCase = !caseSensitive.value_or(true);
     const int count = Execute(text);
     for (int i = 1; i <= count; ++i)
-        text = ReplaceEverywhere(text, GetMatch(i), with, ignoreCase);
+        text = ReplaceText(text, GetMatch(i), with, ignoreCase);
     return text;
 }
 

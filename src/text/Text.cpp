@@ -13,7 +13,13 @@ bool MatchesAt(const char* at, const Text& needle, bool ignoreCase) {
     const qsizetype len = needle.size();
     if (!ignoreCase) return memcmp(at, n, static_cast<size_t>(len)) == 0;
     for (qsizetype i = 0; i < len; ++i) {
-        if (FoldAscii(at[i]) != FoldAscii(n[i])) return false;
+        if (IsLeadByte(at[i])) {
+            // A two-byte character matches exactly: its second byte may look like a letter.
+            if (at[i] != n[i] || (i + 1 < len && at[i + 1] != n[i + 1])) return false;
+            ++i;
+        } else if (FoldAscii(at[i]) != FoldAscii(n[i])) {
+            return false;
+        }
     }
     return true;
 }
@@ -38,12 +44,12 @@ int FindText(const Text& haystack, const Text& needle, int from, bool ignoreCase
     return -1;
 }
 
-Text ReplaceText(const Text& source, const Text& what, const Text& with) {
+Text ReplaceText(const Text& source, const Text& what, const Text& with, bool ignoreCase) {
     if (what.isEmpty()) return source;
     Text out;
     int pos = 1;
     for (;;) {
-        const int hit = FindText(source, what, pos);
+        const int hit = FindText(source, what, pos, ignoreCase);
         if (hit < 0) break;
         out.append(source.constData() + pos - 1, hit - pos);
         out.append(with);

@@ -21,11 +21,12 @@ constexpr bool IsLeadByte(char byte) {
 // 1-based position of the first match of `needle` in `haystack` at or after `from` (1 or less:
 // from the first byte), or -1. Candidates advance one character at a time, two bytes over a
 // two-byte character, so no match ever starts on a second byte. With ignoreCase only the ASCII
-// letters A-Z are folded. An empty needle matches at `from` while `from` is within the text.
+// letters A-Z are folded, never the second byte of a two-byte character. An empty needle
+// matches at `from` while `from` is within the text.
 int FindText(const Text& haystack, const Text& needle, int from = 1, bool ignoreCase = false);
 
 // Text with every occurrence of `what` replaced by `with`, matched character-aware as FindText.
-Text ReplaceText(const Text& source, const Text& what, const Text& with);
+Text ReplaceText(const Text& source, const Text& what, const Text& with, bool ignoreCase = false);
 
 // Splits at every occurrence of `separator` (character-aware); always at least one piece.
 TextList SplitText(const Text& source, const Text& separator);
