@@ -1,10 +1,10 @@
 #include "ui/MainWindow.h"
 
 #include "platform/CodePage.h"
+#include "platform/FontFaces.h"
 #include "ui/Assets.h"
 #include "ui/FavouritesMenu.h"
 #include "ui/FavouritesPanel.h"
-#include "ui/FontFaces.h"
 #include "ui/FormStyle.h"
 #include "ui/FormTimer.h"
 #include "ui/Label.h"
