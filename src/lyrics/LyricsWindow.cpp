@@ -191,31 +191,32 @@ void LyricsWindow::Hide() {
 void LyricsWindow::Move(std::optional<int> left, std::optional<int> top, std::optional<int> width,
                         std::optional<int> height, std::optional<bool> /*noRedraw*/) {
     if (!window) return;
-    const QRect outer = window->isWindow() ? window->frameGeometry() : window->geometry();
+    const QRect outer = OuterRect();
     if (left || top) window->move(left.value_or(outer.left()), top.value_or(outer.top()));
     if (width || height)
         window->resize(std::clamp(width.value_or(outer.width()), 0, kMaxSide),
                        std::clamp(height.value_or(outer.height()), 0, kMaxSide));
 }
 
+QRect LyricsWindow::OuterRect() const {
+    if (!window) return {};
+    return window->isWindow() ? window->frameGeometry() : window->geometry();
+}
+
 int LyricsWindow::GetWidth() const {
-    if (!window) return 0;
-    return window->isWindow() ? window->frameGeometry().width() : window->width();
+    return OuterRect().width();
 }
 
 int LyricsWindow::GetHeight() const {
-    if (!window) return 0;
-    return window->isWindow() ? window->frameGeometry().height() : window->height();
+    return OuterRect().height();
 }
 
 int LyricsWindow::GetTop() const {
-    if (!window) return 0;
-    return window->isWindow() ? window->frameGeometry().top() : window->y();
+    return OuterRect().top();
 }
 
 int LyricsWindow::GetLeft() const {
-    if (!window) return 0;
-    return window->isWindow() ? window->frameGeometry().left() : window->x();
+    return OuterRect().left();
 }
 
 QWidget* LyricsWindow::GetHandle() const {

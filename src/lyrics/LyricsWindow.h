@@ -132,6 +132,8 @@ private:
         ~WindowOwner();
     };
 
+    // The window's rectangle as GetLeft and the others report it; empty without a window.
+    QRect OuterRect() const;
     static std::optional<QFont> FindFont(const Text& faces, int size, int style);
     void SetColours(Colours& colours, std::optional<QPen>& pen, int& kind, int colour1, int colour2,
                     int outline, int newKind);
