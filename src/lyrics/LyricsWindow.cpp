@@ -10,7 +10,7 @@
 
 #include "lyrics/StripGeometry.h"
 #include "lyrics/StripProcedure.h"
-#include "lyrics/X11WindowClass.h"
+#include "lyrics/X11StripHints.h"
 #include "platform/CodePage.h"
 #include "platform/FontFaces.h"
 
@@ -66,7 +66,7 @@ bool LyricsWindow::Create(std::optional<int> width, std::optional<int> height) {
     stripWindow->setAttribute(Qt::WA_TranslucentBackground);
     stripWindow->setAttribute(Qt::WA_ShowWithoutActivating);
     stripWindow->setGeometry(rect);
-    SetX11WindowClass(stripWindow, kLyricsWindowClass);
+    SetX11StripHints(stripWindow, kLyricsWindowClass);
     this->width = rect.width();
     this->height = rect.height();
     pictureCurrent = false;
