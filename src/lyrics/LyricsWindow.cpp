@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "lyrics/GlyphMask.h"
 #include "lyrics/StripGeometry.h"
 #include "lyrics/StripProcedure.h"
 #include "lyrics/X11StripHints.h"
@@ -292,10 +293,13 @@ void LyricsWindow::PaintText(QPainter& painter) {
     path.setFillRule(Qt::OddEvenFill);
     path.addText(box.left(), box.top() + QFontMetricsF(*font).ascent(), *font, text);
 
-    if (shadowBrush) painter.fillPath(path.translated(shadowOffset, shadowOffset), *shadowBrush);
+    // Rasterising the glyph outlines is the dear part of a render, so it is done once, into a
+    // coverage mask; shadow, fill and highlight are that mask in their brushes.
+    const GlyphMask mask(path);
+    if (shadowBrush) mask.Paint(painter, *shadowBrush, QPoint(shadowOffset, shadowOffset));
     // Outline first: the fill then covers its inner half.
     if (textOutline) painter.strokePath(path, *textOutline);
-    painter.fillPath(path, MakeBrush(textGradient, textColours, box));
+    mask.Paint(painter, MakeBrush(textGradient, textColours, box));
 
     if (progress > 0) {
         painter.save();
@@ -303,7 +307,7 @@ void LyricsWindow::PaintText(QPainter& painter) {
             painter.setClipRect(
                 QRectF(box.left(), box.top(), box.width() * progress / 100.0, box.height()));
         if (highlightOutline) painter.strokePath(path, *highlightOutline);
-        painter.fillPath(path, MakeBrush(highlightGradient, highlightColours, box));
+        mask.Paint(painter, MakeBrush(highlightGradient, highlightColours, box));
         painter.restore();
     }
 }
