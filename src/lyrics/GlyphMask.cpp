@@ -4,9 +4,9 @@
 
 namespace lumora {
 
-GlyphMask::GlyphMask(const QPainterPath& path)
-    : area(path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1)) {
-    if (path.isEmpty()) return;
+GlyphMask::GlyphMask(const QPainterPath& path, const QRect& bounds)
+    : area(path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1) & bounds) {
+    if (path.isEmpty() || area.isEmpty()) return;
     coverage = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (coverage.isNull()) return;
     coverage.fill(Qt::transparent);

@@ -14,7 +14,9 @@ namespace lumora {
 
 class GlyphMask {
 public:
-    explicit GlyphMask(const QPainterPath& path);
+    // The coverage of `path` within `bounds` (the part of the device that painting may reach,
+    // offsets included); nothing outside it is ever rasterised or stored.
+    GlyphMask(const QPainterPath& path, const QRect& bounds);
 
     // Fills the path, moved by `offset`, with `brush` (in the painter's coordinates) on
     // `painter`, which must draw in the path's coordinates; the painter's clip applies.

@@ -289,13 +289,18 @@ void LyricsWindow::PaintBackground(QPainter& painter) {
 void LyricsWindow::PaintText(QPainter& painter) {
     if (!font || text.isEmpty()) return;
     const QRectF box = CentredTextBox(QSizeF(width, height), *font, text);
+    // Glyphs may spill beyond their advance by an italic's lean, the outline and the shadow.
+    const qreal margin = font->pixelSize() + shadowOffset + 2;
+    const TextRun run = VisibleRun(text, *font, box.left(), width, margin);
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
-    path.addText(box.left(), box.top() + QFontMetricsF(*font).ascent(), *font, text);
+    path.addText(run.left, box.top() + QFontMetricsF(*font).ascent(), *font, run.text);
 
     // Rasterising the glyph outlines is the dear part of a render, so it is done once, into a
     // coverage mask; shadow, fill and highlight are that mask in their brushes.
-    const GlyphMask mask(path);
+    // The mask spans the strip and what the shadow moves into it, however long the text.
+    const int reach = std::min({shadowOffset, width, height});
+    const GlyphMask mask(path, QRect(-reach, -reach, width + reach, height + reach));
     if (shadowBrush) mask.Paint(painter, *shadowBrush, QPoint(shadowOffset, shadowOffset));
     // Outline first: the fill then covers its inner half.
     if (textOutline) painter.strokePath(path, *textOutline);

@@ -21,4 +21,32 @@ QRectF CentredTextBox(const QSizeF& strip, const QFont& font, const QString& tex
     return QRectF((strip.width() - w) / 2, (strip.height() - h) / 2, w, h);
 }
 
+TextRun VisibleRun(const QString& text, const QFont& font, qreal left, qreal stripWidth,
+                   qreal margin) {
+    const QFontMetricsF metrics(font);
+    if (left >= -margin && left + metrics.horizontalAdvance(text) <= stripWidth + margin)
+        return {text, left};
+    qsizetype first = -1;
+    qsizetype end = 0;
+    qreal firstLeft = left;
+    qreal x = left;
+    for (qsizetype i = 0; i < text.size() && x <= stripWidth + margin;) {
+        // A character outside the basic plane is a surrogate pair: measured and kept whole.
+        const qsizetype length =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                ? 2
+                : 1;
+        const qreal advance = metrics.horizontalAdvance(text.mid(i, length));
+        if (first < 0 && x + advance >= -margin) {
+            first = i;
+            firstLeft = x;
+        }
+        x += advance;
+        i += length;
+        end = i;
+    }
+    if (first < 0) return {QString(), left};
+    return {text.mid(first, end - first), firstLeft};
+}
+
 }  // namespace lumora

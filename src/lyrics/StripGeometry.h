@@ -22,4 +22,17 @@ QRect StripRect(const QRect& screen, const QRect& workArea, std::optional<int> w
 // the font's ascent.
 QRectF CentredTextBox(const QSizeF& strip, const QFont& font, const QString& text);
 
+// A piece of a line and the x of its left end.
+struct TextRun {
+    QString text;
+    qreal left = 0;
+};
+
+// The characters of `text`, laid out in `font` from x = `left`, that can reach a strip
+// `stripWidth` wide when glyphs may spill `margin` pixels beyond their advance (overhang,
+// outline, shadow). The whole line when it fits; for a longer line only the run that shows,
+// so that laying out a line costs no more than a strip's width of glyphs however long it is.
+TextRun VisibleRun(const QString& text, const QFont& font, qreal left, qreal stripWidth,
+                   qreal margin);
+
 }  // namespace lumora

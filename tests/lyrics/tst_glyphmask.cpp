@@ -54,7 +54,7 @@ void TestGlyphMask::maskPaintsAsTheFilledPath() {
     }
     {
         QPainter painter(&masked);
-        GlyphMask(path).Paint(painter, brush, offset);
+        GlyphMask(path, filled.rect()).Paint(painter, brush, offset);
     }
     QVERIFY(!InkBox(Straight(filled)).isEmpty());
     for (int y = 0; y < filled.height(); ++y)
@@ -74,7 +74,7 @@ void TestGlyphMask::emptyPathPaintsNothing() {
     QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    GlyphMask(QPainterPath()).Paint(painter, QBrush(Qt::red), QPoint(2, 2));
+    GlyphMask(QPainterPath(), image.rect()).Paint(painter, QBrush(Qt::red), QPoint(2, 2));
     painter.end();
     QVERIFY(InkBox(Straight(image)).isEmpty());
 }

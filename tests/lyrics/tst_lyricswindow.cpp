@@ -2,6 +2,8 @@
 // window rules (close protection, dragging, ownership) and the toggle button.
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTest>
 
@@ -76,6 +78,9 @@ private slots:
     void shadowIsTheTextMovedByItsOffset();
     void highlightCoversTheProgressShare_data();
     void highlightCoversTheProgressShare();
+    void visibleRun_data();
+    void visibleRun();
+    void longLineFillsTheStrip();
     void defaultStyle();
     void fontSearch_data();
     void fontSearch();
@@ -438,6 +443,56 @@ void TestLyricsWindow::highlightCoversTheProgressShare() {
             QFAIL(qPrintable(
                 QStringLiteral("column %1: %2").arg(x).arg(picture.pixel(x, row), 8, 16)));
     }
+}
+
+void TestLyricsWindow::visibleRun_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("a line that fits is laid out whole") << QStringLiteral("歌词 Lyrics") << true;
+    QTest::newRow("a long line: the run across the strip")
+        << QStringLiteral("一二三四五六七八九十").repeated(12) << false;
+    QTest::newRow("characters outside the basic plane kept whole")
+        << QString::fromUcs4(U"𠀀𠀁𠀂歌").repeated(40) << false;
+}
+
+void TestLyricsWindow::visibleRun() {
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPixelSize(50);
+    const QSize strip(600, 150);
+    const QRectF box = CentredTextBox(strip, font, text);
+    const qreal margin = 60;
+    const TextRun run = VisibleRun(text, font, box.left(), strip.width(), margin);
+    QCOMPARE(run.text == text, whole);
+    QVERIFY(run.left >= box.left());
+    QVERIFY(run.left <= 0 || whole);
+    QVERIFY(text.contains(run.text));
+    // No surrogate pair cut in two.
+    QVERIFY(!run.text.front().isLowSurrogate() && !run.text.back().isHighSurrogate());
+    // The run draws what the whole line draws inside the strip.
+    const auto draw = [&](const QString& piece, qreal left) {
+        QImage image(strip, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addText(left, box.top() + QFontMetricsF(font).ascent(), font, piece);
+        painter.fillPath(path, Qt::black);
+        return image;
+    };
+    QCOMPARE(draw(run.text, run.left), draw(text, box.left()));
+}
+
+void TestLyricsWindow::longLineFillsTheStrip() {
+    auto strip = PlainStrip();
+    QVERIFY(strip);
+    strip->SetFont(StringToText(QStringLiteral("黑体")), 50);
+    // Two hundred thousand characters: as much work and memory as a strip's width of them.
+    strip->SetText(StringToText(QString(200000, QChar(0x6B4C))));
+    const QRect ink = InkBox(Straight(strip->Picture()));
+    QVERIFY(ink.left() < 30);
+    QVERIFY(ink.right() > strip->Picture().width() - 30);
 }
 
 void TestLyricsWindow::defaultStyle() {
