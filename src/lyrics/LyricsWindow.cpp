@@ -38,7 +38,9 @@ QRgb ArgbFromReference(int colour, int alpha) {
 }
 
 LyricsWindow::WindowOwner::~WindowOwner() {
-    delete window.data();
+    // After the application object is gone (an object released at process exit) a widget can
+    // no longer be deleted safely; the process's end takes the window with it.
+    if (QCoreApplication::instance()) delete window.data();
 }
 
 LyricsWindow::LyricsWindow() = default;

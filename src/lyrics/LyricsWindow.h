@@ -40,7 +40,8 @@ public:
     LyricsWindow& operator=(const LyricsWindow&) = delete;
 
     // Frees the text and style. A window made by Create goes when the last object sharing it
-    // (this one and its copies) goes; an attached window stays with its owner.
+    // (this one and its copies) goes, unless the application object has gone already; an
+    // attached window stays with its owner.
     virtual ~LyricsWindow();
     // A new object with the same text and style over the same window and picture.
     virtual std::unique_ptr<LyricsWindow> Copy() const;

@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
+#include <cstdlib>
 
 #include "StripPixels.h"
 #include "lyrics/LyricsToggle.h"
@@ -95,6 +97,7 @@ private slots:
     void attachAndDestroy();
     void copySharesTheWindowNotTheStyle();
     void toggleShowsThenHides();
+    void releasedAfterTheApplicationEndsCleanly();
 };
 
 void TestLyricsWindow::argbFromReference_data() {
@@ -780,5 +783,34 @@ void TestLyricsWindow::toggleShowsThenHides() {
     QVERIFY(slider.isHidden());
 }
 
-QTEST_MAIN(TestLyricsWindow)
+void TestLyricsWindow::releasedAfterTheApplicationEndsCleanly() {
+    // The program's exit clean-up may release the strip after the application object is gone.
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--release-at-exit")});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+}
+
+namespace {
+
+LyricsWindow* stripAtExit = nullptr;
+
+int ReleaseAtExit(int argc, char** argv) {
+    std::atexit([] { delete stripAtExit; });
+    QApplication application(argc, argv);
+    stripAtExit = new LyricsWindow;
+    if (!stripAtExit->Create()) return 1;
+    stripAtExit->SetText("exit");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--release-at-exit") == 0) return ReleaseAtExit(1, argv);
+    QApplication application(argc, argv);
+    TestLyricsWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_lyricswindow.moc"
