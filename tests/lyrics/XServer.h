@@ -50,6 +50,8 @@ public:
         return false;
     }
 
+    qint64 Pid() const { return pid_; }
+
     void Stop() {
         if (!Running()) return;
         kill(pid_, SIGTERM);
@@ -80,13 +82,24 @@ public:
                                       QStringLiteral("1280x1024x24"), QStringLiteral("+extension"),
                                       QStringLiteral("Composite")}))
                 break;
-            // Ready once its socket exists; gone at once when another server took the number.
+            // Ours once the lock file names our process and the socket exists. Another program
+            // may have started a server on the same number a moment earlier: its lock then names
+            // that server, and ours gives up.
+            const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(number);
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
             QElapsedTimer waited;
             waited.start();
-            while (server_.Running() && !QFile::exists(socket) && waited.elapsed() < 10000)
+            bool ours = false;
+            while (server_.Running() && waited.elapsed() < 10000) {
+                const qint64 owner = LockOwner(lock);
+                if (owner != 0 && owner != server_.Pid()) break;
+                if (owner == server_.Pid() && QFile::exists(socket)) {
+                    ours = true;
+                    break;
+                }
                 QThread::msleep(20);
-            if (server_.Running() && QFile::exists(socket))
+            }
+            if (ours && server_.Running())
                 display_ = name;
             else
                 server_.Stop();
@@ -128,6 +141,13 @@ public:
     }
 
 private:
+    // The process id in an X server's lock file, 0 while there is none.
+    static qint64 LockOwner(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return 0;
+        return file.readAll().trimmed().toLongLong();
+    }
+
     bool available_ = false;
     QString display_;
     ChildProcess server_;
