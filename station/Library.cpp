@@ -43,11 +43,12 @@ bool Library::Load(const QString& dir, QStringList* problems) {
         report(QStringLiteral("cannot read %1").arg(file.fileName()));
         return false;
     }
-    if (file.size() > kMaxManifestBytes) {
+    // Read with the bound rather than trusting size(): a pipe or a special file reports 0.
+    QByteArray content = file.read(kMaxManifestBytes + 1);
+    if (content.size() > kMaxManifestBytes) {
         report(QStringLiteral("%1 is too large to be a manifest").arg(file.fileName()));
         return false;
     }
-    QByteArray content = file.readAll();
     if (content.startsWith("\xEF\xBB\xBF")) content.remove(0, 3);
 
     QHash<int, int> lineOfId;

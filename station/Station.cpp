@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <QFile>
 #include <algorithm>
 #include <cctype>
@@ -51,16 +53,68 @@ std::string Printable(const std::string& text) {
     return out;
 }
 
-// Streams `path` in chunks, so a large MP3 never sits in memory; cpp-httplib cuts the ranges.
-void ServeFile(httplib::Response& res, const QString& path, const char* contentType) {
+// A 404 whatever the request's Range header says (cpp-httplib would otherwise cut the text by it
+// and could turn the 404 into a 416).
+void NotFound(const httplib::Request& req, httplib::Response& res, const char* text) {
+    const_cast<httplib::Request&>(req).ranges.clear();
+    res.status = 404;
+    res.set_content(text, "text/plain");
+}
+
+// What a file request's Range header comes to once checked against the file's size.
+enum class RangeAnswer { Whole, Part, NotSatisfiable };
+
+// cpp-httplib 0.11 cuts a response by the request's ranges exactly as they were written: an end
+// past the file is announced in Content-Length but never sent, a start at or past the end gives
+// a 206 with a reversed Content-Range, and several ranges are sent with a total size of 0. So
+// the ranges are settled here first: one range is clamped to the file, a range that misses the
+// file is refused with 416, and several ranges (or a malformed one) get the whole file, which a
+// server may always answer instead.
+RangeAnswer SettleRanges(httplib::Ranges& ranges, qint64 size) {
+    if (ranges.empty()) return RangeAnswer::Whole;
+    if (ranges.size() > 1) {
+        ranges.clear();
+        return RangeAnswer::Whole;
+    }
+    const qint64 first = ranges.front().first;
+    const qint64 last = ranges.front().second;
+    ranges.clear();
+    qint64 from = 0;
+    qint64 to = size - 1;
+    if (first < 0) {
+        // "bytes=-N": the last N bytes.
+        if (last <= 0 || size == 0) return RangeAnswer::NotSatisfiable;
+        from = std::max<qint64>(0, size - last);
+    } else {
+        if (last >= 0 && last < first) return RangeAnswer::Whole;
+        if (first >= size) return RangeAnswer::NotSatisfiable;
+        from = first;
+        if (last >= 0) to = std::min(last, size - 1);
+    }
+    ranges.emplace_back(from, to);
+    return RangeAnswer::Part;
+}
+
+// Streams `path` in chunks, so a large MP3 never sits in memory; cpp-httplib cuts the settled
+// range out of it.
+void ServeFile(const httplib::Request& req, httplib::Response& res, const QString& path,
+               const char* contentType) {
     auto file = std::make_shared<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
-        res.status = 404;
-        res.set_content("not found\n", "text/plain");
+        NotFound(req, res, "not found\n");
         return;
     }
     res.set_header("Accept-Ranges", "bytes");
     const qint64 size = file->size();
+    // The handler is given the request as const, but cpp-httplib reads its ranges only after
+    // the handler returns, from its own (non-const) request object.
+    auto& ranges = const_cast<httplib::Request&>(req).ranges;
+    if (SettleRanges(ranges, size) == RangeAnswer::NotSatisfiable) {
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(size));
+        res.set_content(std::string(), contentType);
+        return;
+    }
     if (size == 0) {
         res.set_content(std::string(), contentType);
         return;
@@ -126,10 +180,7 @@ struct Station::Impl {
     const Song* SongOfPath(const httplib::Request& req, httplib::Response& res) const {
         const std::string digits = req.matches[1];
         const Song* song = digits.size() <= 9 ? library->Find(std::stoi(digits)) : nullptr;
-        if (!song) {
-            res.status = 404;
-            res.set_content("not found\n", "text/plain");
-        }
+        if (!song) NotFound(req, res, "not found\n");
         return song;
     }
 
@@ -142,25 +193,23 @@ struct Station::Impl {
         server.Get("/data/music/songinfo",
                    [this](const httplib::Request& q, httplib::Response& r) { SongInfo(q, r); });
         server.Get(R"(/mp3/(\d+)\.mp3)", [this](const httplib::Request& q, httplib::Response& r) {
-            if (const Song* song = SongOfPath(q, r)) ServeFile(r, song->mp3Path, "audio/mpeg");
+            if (const Song* song = SongOfPath(q, r)) ServeFile(q, r, song->mp3Path, "audio/mpeg");
         });
         server.Get(R"(/lrc/(\d+)\.lrc)", [this](const httplib::Request& q, httplib::Response& r) {
             const Song* song = SongOfPath(q, r);
             if (song && song->lrcPath.isEmpty()) {
-                r.status = 404;
-                r.set_content("no lyrics\n", "text/plain");
+                NotFound(q, r, "no lyrics\n");
             } else if (song) {
-                ServeFile(r, song->lrcPath, "text/plain; charset=utf-8");
+                ServeFile(q, r, song->lrcPath, "text/plain; charset=utf-8");
             }
         });
         server.Get(R"(/cover/(\d+)\.(jpg|png))",
                    [this](const httplib::Request& q, httplib::Response& r) {
                        const Song* song = SongOfPath(q, r);
                        if (song && song->coverSuffix.toStdString() != q.matches[2]) {
-                           r.status = 404;
-                           r.set_content("no such cover\n", "text/plain");
+                           NotFound(q, r, "no such cover\n");
                        } else if (song) {
-                           ServeFile(r, song->coverPath,
+                           ServeFile(q, r, song->coverPath,
                                      song->coverSuffix == u"png" ? "image/png" : "image/jpeg");
                        }
                    });
@@ -174,6 +223,13 @@ struct Station::Impl {
 
 Station::Station(std::shared_ptr<const Library> library) : impl_(std::make_unique<Impl>()) {
     impl_->library = std::move(library);
+    // cpp-httplib also sets SO_REUSEPORT, with which a second station binds the same port
+    // without an error and the kernel splits the connections between the two. SO_REUSEADDR
+    // alone still lets a restarted station take its port back at once.
+    impl_->server.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     impl_->Route();
 }
 

@@ -141,4 +141,14 @@ void HttpRequest::SetAutoLogonPolicy(int policy) {
     if (component) component->SetAutoLogonPolicy(policy);
 }
 
+int HttpRequest::GetReadyState() {
+    return component ? component->readyState() : 0;
+}
+
+void HttpRequest::SetReadyStateHandler(ReadyStateHandler handler) {
+    readyStateHandler = handler;
+    if (!sinkObject) sinkObject = std::make_shared<ReadyStateSink>();
+    if (component) component->SetOnReadyStateChange(sinkObject);
+}
+
 }  // namespace lumora

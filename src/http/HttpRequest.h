@@ -1,15 +1,17 @@
 #pragma once
 // The long-lived HTTP request object: a thin wrapper over one "WinHttp.WinHttpRequest.5.1"
 // component through which every request to the music service goes (Open, Send,
-// GetResponseText). Every operation on a missing component (after Clear, or when none could be
-// created) fails silently with the empty value of its result. Window thread only.
+// GetResponseText). Around it: a cookie jar kept as text ("a=1;b=2;"), cookie lookups in the
+// response headers, ready-state notifications and a text-between-markers helper. Every
+// operation on a missing component (after Clear, or when none could be created) fails silently
+// with the empty value of its result. Window thread only.
 
 #include <QVariant>
-#include <array>
 #include <memory>
 #include <optional>
 
 #include "http/HttpRequestComponent.h"
+#include "http/ReadyStateSink.h"
 #include "text/Text.h"
 
 namespace lumora {
@@ -64,15 +66,41 @@ public:
     virtual void SetClientCertificate(const Text& certificate);
     virtual void SetAutoLogonPolicy(int policy);
 
+    // The value of the response cookie `name` ("Set-Cookie: name=value; ..." or without the
+    // space after the colon): up to its ";" or the end of its line. Empty when there is none
+    // or the script engine fails.
+    virtual Text GetResponseCookie(const Text& name);
+    // The response's "Set-Cookie:" header lines, each ending in CR LF, in header order.
+    virtual Text GetSetCookieLines();
+    // Merges the last response's "Set-Cookie: " lines into the jar: a new value replaces the
+    // jar entry of that exact name or is appended; an empty or "deleted; expires=" value
+    // removes it; a line without a name is passed over. Returns a copy of the jar.
+    virtual Text UpdateCookieJar();
+    // The jar as the opened request's "Cookie" header.
+    virtual void SendCookieJar();
+    // 0 nothing opened, 1 opened, 2 headers in, 3 body arriving, 4 done.
+    virtual int GetReadyState();
+    // Makes `handler` the process-wide handler (for every request object) and has this
+    // object's component notify it, through the sink, of every readyState change.
+    virtual void SetReadyStateHandler(ReadyStateHandler handler);
+    // The text between the first startMarker at or after startPos (below 1: the start) and the
+    // next endMarker, widened by leftExtra bytes before and rightExtra after; with endMarker
+    // omitted, everything after startMarker. *endPos receives the end marker's position (-1:
+    // not found; omitted end marker: length of text + length of startMarker) and is left alone
+    // when startMarker is not found. Positions 1-based bytes; a range outside the text or of no
+    // length gives empty text, one running past the end is cut there.
+    virtual Text TextBetween(const Text& text, const Text& startMarker,
+                             const std::optional<Text>& endMarker = std::nullopt, int startPos = 0,
+                             bool ignoreCase = false, int* endPos = nullptr, int leftExtra = 0,
+                             int rightExtra = 0);
+
 protected:
     HttpRequest(const HttpRequest& other) = default;
     HttpRequest& operator=(const HttpRequest&) = delete;
 
-    // Ready-state sink and cookie jar; the service requests use only `component`.
-    std::shared_ptr<void> sinkObject;
-    std::array<quint32, 8> sinkTable{};
-    quint32 sinkTableAddress = 0;
-    quint32 sinkAddress = 0;
+    // The ready-state sink, made by the first SetReadyStateHandler; its virtual functions are
+    // its table of dispatch routines. The service requests use only `component`.
+    std::shared_ptr<ReadyStateSink> sinkObject;
     Text cookieJar;
     std::shared_ptr<HttpRequestComponent> component;
 };

@@ -128,6 +128,11 @@ bool HasHeader(const QList<std::pair<Text, Text>>& headers, const QByteArray& na
     return false;
 }
 
+// Credentials meant for a proxy: a server must never see them.
+bool IsProxyOnlyHeader(const QByteArray& name) {
+    return name.compare("Proxy-Authorization", Qt::CaseInsensitive) == 0;
+}
+
 bool OptionFlag(const std::map<int, QVariant>& options, int index, bool fallback) {
     const auto it = options.find(index);
     return it == options.end() ? fallback : it->second.toBool();
@@ -174,6 +179,7 @@ HttpRequestComponent::~HttpRequestComponent() {
     JoinWorker(true);
     if (easy_ != nullptr) curl_easy_cleanup(easy_);
     if (multi_ != nullptr) curl_multi_cleanup(multi_);
+    SetOnReadyStateChange(nullptr);
 }
 
 void HttpRequestComponent::JoinWorker(bool abort) {
@@ -188,13 +194,23 @@ void HttpRequestComponent::JoinWorker(bool abort) {
 
 void HttpRequestComponent::SetReadyState(int state) {
     std::function<void(int)> observer;
+    std::shared_ptr<DispatchObject> handler;
     {
         std::lock_guard lock(mutex_);
         if (readyState_ == state) return;
         readyState_ = state;
         observer = observer_;
+        handler = onReadyStateChange_;
     }
     if (observer) observer(state);
+    if (handler) {
+        DispatchParams params{{state}};
+        QVariant result;
+        DispatchException exception;
+        quint32 argError = 0;
+        handler->Invoke(kDispatchIdValue, QUuid(), 0, kDispatchMethod, &params, &result, &exception,
+                        &argError);
+    }
 }
 
 int HttpRequestComponent::readyState() const {
@@ -205,6 +221,25 @@ int HttpRequestComponent::readyState() const {
 void HttpRequestComponent::SetReadyStateObserver(std::function<void(int)> observer) {
     std::lock_guard lock(mutex_);
     observer_ = std::move(observer);
+}
+
+bool HttpRequestComponent::SetOnReadyStateChange(std::shared_ptr<DispatchObject> handler) {
+    std::shared_ptr<DispatchObject> dispatch;
+    if (handler) {
+        DispatchObject* reference = nullptr;
+        if (handler->QueryInterface(kDispatchInterfaceId, &reference) != kDispatchOk ||
+            reference == nullptr) {
+            return false;
+        }
+        dispatch = std::shared_ptr<DispatchObject>(handler, reference);
+    }
+    std::shared_ptr<DispatchObject> previous;
+    {
+        std::lock_guard lock(mutex_);
+        previous = std::exchange(onReadyStateChange_, std::move(dispatch));
+    }
+    if (previous) previous->Release();
+    return true;
 }
 
 void HttpRequestComponent::SetMaxBodyBytes(qint64 maxBytes) {
@@ -322,11 +357,20 @@ http::TransferOutcome HttpRequestComponent::RunTransfer(const Request& r) {
     }
 
     curl_slist* headerList = nullptr;
+    curl_slist* proxyHeaderList = nullptr;
     for (const auto& [name, value] : r.headers) {
         // "Name;" is libcurl's way of sending a header with an empty value.
         const QByteArray line = value.isEmpty() ? name + ";" : name + ": " + value;
+        if (IsProxyOnlyHeader(name)) {
+            proxyHeaderList = curl_slist_append(proxyHeaderList, line.constData());
+            continue;
+        }
         headerList = curl_slist_append(headerList, line.constData());
     }
+    // Proxy headers go to a proxy alone (the request itself, or the CONNECT of a tunnel),
+    // never to the server at the other end.
+    curl_easy_setopt(h, CURLOPT_HEADEROPT, CURLHEADER_SEPARATE);
+    curl_easy_setopt(h, CURLOPT_PROXYHEADER, proxyHeaderList);
     // libcurl would add a form Content-Type to any body and Expect: 100-continue to large ones.
     if (hasBody && !HasHeader(r.headers, "Content-Type")) {
         headerList = curl_slist_append(headerList, "Content-Type:");
@@ -376,6 +420,8 @@ http::TransferOutcome HttpRequestComponent::RunTransfer(const Request& r) {
     http::TransferOutcome outcome = transfer.Run(multi_, &abort_);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headerList);
+    curl_easy_setopt(h, CURLOPT_PROXYHEADER, nullptr);
+    curl_slist_free_all(proxyHeaderList);
     return outcome;
 }
 

@@ -49,6 +49,7 @@
 #include <thread>
 
 #include "http/CurlTransfer.h"
+#include "http/Dispatch.h"
 #include "text/Text.h"
 
 namespace lumora {
@@ -97,7 +98,8 @@ public:
     bool SetProxy(int setting, const Text& server, const Text& bypassList);
     bool SetCredentials(const Text& userName, const Text& password, int flags);
     // Only between Open and Send. A name set again replaces the earlier value; names are HTTP
-    // tokens, values hold no CR, LF or NUL.
+    // tokens, values hold no CR, LF or NUL. "Proxy-Authorization" goes to a proxy only (with
+    // the request, or with the CONNECT of a tunnel) and is dropped when there is none.
     bool SetRequestHeader(const Text& name, const Text& value);
     // The first header of that name (any case) of the final response, value trimmed.
     Text GetResponseHeader(const Text& name) const;
@@ -118,6 +120,12 @@ public:
     // Called with each new readyState, on the thread that changed it (the worker thread for
     // asynchronous transfers), never with a lock held.
     void SetReadyStateObserver(std::function<void(int)> observer);
+    // "onreadystatechange" (write): from now on each new readyState is also sent to the
+    // object's Invoke (dispatch id 0, a method call, one argument: the state), on the thread
+    // that changed it, after the observer. The component asks the object for its dispatch
+    // interface and holds that reference until it is replaced or the component goes. False,
+    // and nothing held, when the object offers no dispatch interface; nullptr only lets go.
+    bool SetOnReadyStateChange(std::shared_ptr<DispatchObject> handler);
 
     // Largest response body accepted, in bytes; larger bodies fail the request.
     void SetMaxBodyBytes(qint64 maxBytes);
@@ -158,6 +166,7 @@ private:
     std::optional<http::TransferOutcome> response_;
     int readyState_ = 0;
     std::function<void(int)> observer_;
+    std::shared_ptr<DispatchObject> onReadyStateChange_;
 };
 
 // The component registered under progId (ProgIDs compare without regard to case), or nullptr:

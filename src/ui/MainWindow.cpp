@@ -1,8 +1,13 @@
 #include "ui/MainWindow.h"
 
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QMessageBox>
+
 #include "platform/CodePage.h"
 #include "platform/FontFaces.h"
 #include "ui/Assets.h"
+#include "ui/ControlOps.h"
 #include "ui/FavouritesMenu.h"
 #include "ui/FavouritesPanel.h"
 #include "ui/FormStyle.h"
@@ -11,7 +16,9 @@
 #include "ui/PictureBox.h"
 #include "ui/PictureButton.h"
 #include "ui/PlayerView.h"
+#include "ui/ReportList.h"
 #include "ui/SettingsPanel.h"
+#include "ui/SliderBar.h"
 
 namespace lumora {
 
@@ -94,6 +101,18 @@ void MainWindow::ShowTimedTip(const Text& message) {
     时钟2->SetPeriod(1000);
 }
 
+void MainWindow::ShowMessage(const Text& title, const Text& text) {
+    QMessageBox::information(nullptr, TextToString(title), TextToString(text));
+}
+
+Text MainWindow::TipCaption() const {
+    return 音乐播放外形框->提示->Caption();
+}
+
+void MainWindow::SetFavouriteCountCaption(const Text& caption) {
+    外形框2->设置分组框2->setTitle(TextToString(caption));
+}
+
 void MainWindow::SetTitleCaption(const Text& title) {
     音乐播放外形框->标签1->SetCaption(title);
 }
@@ -116,6 +135,64 @@ void MainWindow::SetStripText(const Text& text, double progress) {
 
 void MainWindow::SetCoverPicture(const Bytes& picture) {
     音乐播放外形框->图片框1->SetPicture(picture);
+}
+
+void MainWindow::SetProgressTimerPeriod(int ms) {
+    times->SetPeriod(ms);
+}
+
+void MainWindow::SetFavouritesTimerPeriod(int ms) {
+    收藏歌曲时钟->SetPeriod(ms);
+}
+
+void MainWindow::StartPlayingIndicator() {
+    音乐播放外形框->图片框2->StartAnimation();
+}
+
+int MainWindow::VolumePosition() const {
+    return 音乐播放外形框->滑块条1->Position();
+}
+
+int MainWindow::FavouriteRowCount() const {
+    return 外形框2->收藏歌曲列表->RowCount();
+}
+
+Text MainWindow::FavouriteCell(int row, int column) const {
+    return 外形框2->收藏歌曲列表->CellText(row, column);
+}
+
+QWidget* MainWindow::ControlNamed(const char* name) const {
+    return findChild<QWidget*>(QString::fromUtf8(name));
+}
+
+void MainWindow::SetVisible(const char* controlName, bool visible) {
+    if (QWidget* control = ControlNamed(controlName)) lumora::SetVisible(*control, visible);
+}
+
+bool MainWindow::IsVisible(const char* controlName) const {
+    const QWidget* control = ControlNamed(controlName);
+    return control != nullptr && Visible(*control);
+}
+
+void MainWindow::SetEnabled(const char* controlName, bool enabled) {
+    if (QWidget* control = ControlNamed(controlName)) SetDisabled(*control, !enabled);
+}
+
+void MainWindow::SetChannelCaption(const Text& caption) {
+    音乐播放外形框->标签5->SetCaption(caption);
+}
+
+int MainWindow::SettingsPanelLeft() const {
+    return Left(*外形框1);
+}
+
+void MainWindow::SetSettingsPanelLeft(int left) {
+    SetLeft(*外形框1, left);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    emit closing();
+    event->accept();
 }
 
 }  // namespace lumora

@@ -17,6 +17,9 @@
 #include <functional>
 #include <optional>
 
+#include "favourites/FavouritesView.h"
+#include "favourites/SongDownload.h"
+#include "service/QueueView.h"
 #include "service/SongView.h"
 #include "text/Text.h"
 
@@ -31,7 +34,11 @@ class PictureButton;
 class PlayerView;
 class SettingsPanel;
 
-class MainWindow : public QWidget, public SongView {
+class MainWindow : public QWidget,
+                   public SongView,
+                   public QueueView,
+                   public FavouritesView,
+                   public DownloadView {
     Q_OBJECT
 public:
     static constexpr int kFrameWidth = 6;     // design outer width - client width
@@ -49,12 +56,15 @@ public:
     ~MainWindow() override;
 
     int WindowWidth() const;
-    void SetWindowWidth(int width);  // client width = width - kFrameWidth, at least 1 pixel
+    void SetWindowWidth(int width) override;  // client width = width - kFrameWidth, at least 1
+
     int WindowHeight() const;
     Text WindowCaption() const;
 
     // The timed tip: `message` in 提示, and 时钟2 at 1000 ms (its tick puts the volume back).
-    void ShowTimedTip(const Text& message);
+    void ShowTimedTip(const Text& message) override;
+    Text TipCaption() const override;
+    void SetFavouriteCountCaption(const Text& caption) override;  // 设置分组框2
 
     // The id the hot key was registered with; until it is set, no feedback id matches.
     void SetHotKeyId(std::optional<int> id) { hotKeyId_ = id; }
@@ -74,6 +84,28 @@ public:
     void SetWindowCaption(const Text& caption) override;
     void SetStripText(const Text& text, double progress) override;
     void SetCoverPicture(const Bytes& picture) override;
+
+    // QueueView: controls are found by their form name.
+    void SetProgressTimerPeriod(int ms) override;
+    void SetFavouritesTimerPeriod(int ms) override;
+    void StartPlayingIndicator() override;
+    int VolumePosition() const override;
+    int FavouriteRowCount() const override;
+    Text FavouriteCell(int row, int column) const override;
+    void SetVisible(const char* controlName, bool visible) override;
+    bool IsVisible(const char* controlName) const override;
+    void SetEnabled(const char* controlName, bool enabled) override;
+    void SetChannelCaption(const Text& caption) override;
+    int SettingsPanelLeft() const override;
+    void SetSettingsPanelLeft(int left) override;
+
+signals:
+    // The window is about to close: the program saves and ends here.
+    void closing();
+
+public:
+    // DownloadView: an information box over no particular window.
+    void ShowMessage(const Text& title, const Text& text) override;
 
     // Recurring steps of the handlers.
     void CloseSettingsPanel();  // at left 182: back to 430 and hidden
@@ -104,8 +136,12 @@ public:
     PlayerView* 音乐播放外形框;
     FormTimer* times;  // channel progress tick
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void ConnectHandlers();
+    QWidget* ControlNamed(const char* name) const;
 
     const CurrentSong& song_;
     std::optional<int> hotKeyId_;

@@ -97,6 +97,30 @@ void ReportList::SetSelectedRow(int row) {
     topLevelItem(row)->setSelected(true);
 }
 
+ListDisplay ReportList::Display() const {
+    const auto reference = [](const QColor& colour) {
+        return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
+    };
+    ListDisplay display;
+    display.width = width();
+    display.height = height();
+    display.border = frameShape() == QFrame::NoFrame ? 0 : 1;
+    display.visible = !isHidden();
+    display.textColor = reference(palette().color(QPalette::Text));
+    display.textBackColor = reference(palette().color(QPalette::Base));
+    display.backgroundColor = reference(palette().color(QPalette::Window));
+    display.noHead = isHeaderHidden();
+    display.selectRow = selectionBehavior() == QAbstractItemView::SelectRows;
+    display.clickHead = header()->sectionsClickable();
+    display.showListBorder = frameShape() != QFrame::NoFrame;
+    display.dragHead = header()->sectionsMovable();
+    display.editAllow = editTriggers() != QAbstractItemView::NoEditTriggers;
+    display.sortAllow = isSortingEnabled() ? 1 : 0;
+    display.selectOnly = selectionMode() == QAbstractItemView::SingleSelection;
+    display.selectNow = SelectedRow();
+    return display;
+}
+
 void ReportList::mousePressEvent(QMouseEvent* event) {
     QTreeWidget::mousePressEvent(event);
     event->accept();

@@ -9,32 +9,36 @@
 #include <QPoint>
 #include <QTreeWidget>
 
+#include "favourites/FavouritesList.h"
 #include "text/Text.h"
 
 namespace lumora {
 
-class ReportList : public QTreeWidget {
+class ReportList : public QTreeWidget, public FavouritesList {
     Q_OBJECT
 public:
     explicit ReportList(QWidget* parent = nullptr);
 
-    int ColumnCount() const { return columnCount(); }
+    int ColumnCount() const override { return columnCount(); }
     // Appends a column; its cells, present and future, take `alignment`.
     void AppendColumn(const Text& title, int width, Qt::Alignment alignment = Qt::AlignLeft);
-    Text ColumnTitle(int column) const;
-    void SetColumnTitle(int column, const Text& title);
-    int ColumnWidth(int column) const;
-    void SetColumnWidth(int column, int width);  // negative widths count as 0
+    void AppendUntitledColumn() override { AppendColumn(Text(), 0); }
+    // Width, height, colours and the selection as the favourites file stores them.
+    ListDisplay Display() const override;
+    Text ColumnTitle(int column) const override;
+    void SetColumnTitle(int column, const Text& title) override;
+    int ColumnWidth(int column) const override;
+    void SetColumnWidth(int column, int width) override;  // negative widths count as 0
 
-    int RowCount() const { return topLevelItemCount(); }
-    Text CellText(int row, int column) const;
-    void SetCellText(int row, int column, const Text& text);
+    int RowCount() const override { return topLevelItemCount(); }
+    Text CellText(int row, int column) const override;
+    void SetCellText(int row, int column, const Text& text) override;
     // Inserts an empty row before `row` (clamped to 0..RowCount()); returns its index.
-    int InsertRow(int row);
-    void DeleteRow(int row);
-    void DeleteAllRows();
-    int SelectedRow() const;       // -1 when none
-    void SetSelectedRow(int row);  // -1 or an index outside the list clears the selection
+    int InsertRow(int row) override;
+    void DeleteRow(int row) override;
+    void DeleteAllRows() override;
+    int SelectedRow() const override;  // -1 when none
+    void SetSelectedRow(int row);      // -1 or an index outside the list clears the selection
 
 signals:
     void rightButtonPressed(QPoint globalPosition);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "ui/ColourPicker.h"
+#include "ui/ControlOps.h"
 #include "ui/DropDownList.h"
 #include "ui/FormStyle.h"
 #include "ui/Label.h"
@@ -85,6 +86,84 @@ SettingsPanel::SettingsPanel(QWidget* parent) : ShapeFrame(parent) {
     StackInFormOrder({设置2, 设置分组框1});
     StackInFormOrder({颜色选择器3, 颜色选择器1, 颜色选择器2, 文字渐变, 设置标签2, 字体下划线,
                       字体倾斜, 字体加粗, 字体大小, 字体型号, 设置标签});
+}
+
+// A control that is not of the kind asked for is a programming error; it yields nullptr and
+// every operation on it does nothing.
+DropDownList* SettingsPanel::List(StyleControl list) const {
+    switch (list) {
+        case StyleControl::字体型号:
+            return 字体型号;
+        case StyleControl::字体大小:
+            return 字体大小;
+        case StyleControl::文字渐变:
+            return 文字渐变;
+        default:
+            return nullptr;
+    }
+}
+
+QCheckBox* SettingsPanel::Box(StyleControl box) const {
+    switch (box) {
+        case StyleControl::字体加粗:
+            return 字体加粗;
+        case StyleControl::字体倾斜:
+            return 字体倾斜;
+        case StyleControl::字体下划线:
+            return 字体下划线;
+        default:
+            return nullptr;
+    }
+}
+
+ColourPicker* SettingsPanel::Picker(StyleControl picker) const {
+    switch (picker) {
+        case StyleControl::颜色选择器1:
+            return 颜色选择器1;
+        case StyleControl::颜色选择器2:
+            return 颜色选择器2;
+        case StyleControl::颜色选择器3:
+            return 颜色选择器3;
+        default:
+            return nullptr;
+    }
+}
+
+int SettingsPanel::SelectedIndex(StyleControl list) const {
+    const DropDownList* control = List(list);
+    return control ? control->SelectedIndex() : -1;
+}
+
+void SettingsPanel::SetSelectedIndex(StyleControl list, int index) {
+    if (DropDownList* control = List(list)) control->SetSelectedIndex(index);
+}
+
+Text SettingsPanel::SelectedItemText(StyleControl list) const {
+    const DropDownList* control = List(list);
+    return control ? control->ItemText(control->SelectedIndex()) : Text();
+}
+
+bool SettingsPanel::IsChecked(StyleControl box) const {
+    const QCheckBox* control = Box(box);
+    return control && control->isChecked();
+}
+
+void SettingsPanel::SetChecked(StyleControl box, bool checked) {
+    if (QCheckBox* control = Box(box)) control->setChecked(checked);
+}
+
+int SettingsPanel::Colour(StyleControl picker) const {
+    const ColourPicker* control = Picker(picker);
+    return control ? control->Colour() : 0;
+}
+
+void SettingsPanel::SetColour(StyleControl picker, int reference) {
+    if (ColourPicker* control = Picker(picker)) control->SetColour(reference);
+}
+
+void SettingsPanel::ClosePanel() {
+    SetLeft(*this, kClosedLeft);
+    hide();
 }
 
 }  // namespace lumora

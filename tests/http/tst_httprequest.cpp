@@ -8,18 +8,10 @@
 #include "http/RecordingServer.h"
 
 using namespace lumora;
+using lumora::test::ClosedPortUrl;
 using lumora::test::RecordingServer;
 
 namespace {
-
-// A port that was free a moment ago and has nobody listening now.
-QByteArray ClosedPortUrl() {
-    lumora::test::LocalServer probe;
-    if (!probe.Start()) return "http://127.0.0.1:1/";
-    const QByteArray url = probe.Url("/");
-    probe.Stop();
-    return url;
-}
 
 // "op\targ\targ" rows of the header table.
 void RunHeaderCall(HttpRequest& request, const QByteArray& call, const QByteArray& url) {

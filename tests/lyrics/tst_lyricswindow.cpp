@@ -12,6 +12,7 @@
 #include "StripPixels.h"
 #include "lyrics/LyricsToggle.h"
 #include "lyrics/LyricsWindow.h"
+#include "lyrics/LyricsWindowStyle.h"
 #include "lyrics/StripGeometry.h"
 #include "lyrics/StripProcedure.h"
 #include "platform/CodePage.h"
@@ -97,6 +98,8 @@ private slots:
     void attachAndDestroy();
     void copySharesTheWindowNotTheStyle();
     void toggleShowsThenHides();
+    void settingsStyleReachesTheStrip_data();
+    void settingsStyleReachesTheStrip();
     void releasedAfterTheApplicationEndsCleanly();
 };
 
@@ -781,6 +784,51 @@ void TestLyricsWindow::toggleShowsThenHides() {
     QVERIFY(!strip.GetHandle()->isVisible());
     QCOMPARE(toggle.ToggleText(), Text());
     QVERIFY(slider.isHidden());
+}
+
+void TestLyricsWindow::settingsStyleReachesTheStrip_data() {
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("colour1");
+    QTest::addColumn<int>("colour2");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("family");
+    QTest::newRow("微软雅黑 60 bold underlined, red-blue-red")
+        << "微软雅黑" << 60 << 5 << 255 << 16711680 << 2 << "WenQuanYi Micro Hei";
+    QTest::newRow("a file with only [GECI]: 黑体 30, solid black")
+        << "黑体" << 30 << 0 << 0 << 0 << 0 << "WenQuanYi Zen Hei";
+}
+
+void TestLyricsWindow::settingsStyleReachesTheStrip() {
+    QFETCH(QString, face);
+    QFETCH(int, size);
+    QFETCH(int, style);
+    QFETCH(int, colour1);
+    QFETCH(int, colour2);
+    QFETCH(int, kind);
+    QFETCH(QString, family);
+    LyricsWindow strip;
+    QVERIFY(strip.Create(600, 150));
+    strip.SetText(kBlock);
+    const qint64 before = strip.Picture().cacheKey();
+    LyricsWindowStyle panelStyle(strip);
+    LyricsStripStyle& settings = panelStyle;
+    settings.SetFont(StringToText(face), size, style & 1, style & 2, style & 4);
+    settings.SetTextColors(colour1, colour2, 0, kind);
+    QCOMPARE(strip.Picture().cacheKey(), before);  // neither redraws
+    settings.Redraw();
+    QVERIFY(strip.Picture().cacheKey() != before);
+    QCOMPARE(strip.FontFamily(), family);
+    QCOMPARE(strip.FontSize(), float(size));
+    QCOMPARE(strip.FontStyle(), style);
+    // The block's middle column: colour1 at the top, colour2 (or colour1) in the middle.
+    const QImage picture = Straight(strip.Picture());
+    const QRectF box = TextBoxOf(strip, kBlock);
+    const int x = int(box.center().x());
+    QVERIFY(ColourDistance(picture.pixel(x, int(box.top()) + 3), ArgbFromReference(colour1)) <= 40);
+    QVERIFY(ColourDistance(picture.pixel(x, int(box.center().y())),
+                           ArgbFromReference(kind == 2 ? colour2 : colour1)) <= 6);
 }
 
 void TestLyricsWindow::releasedAfterTheApplicationEndsCleanly() {

@@ -50,4 +50,13 @@ private:
     int port_ = -1;
 };
 
+// "http://127.0.0.1:PORT/" on a port that was free a moment ago and has nobody listening now.
+inline QByteArray ClosedPortUrl() {
+    LocalServer probe;
+    if (!probe.Start()) return "http://127.0.0.1:1/";
+    const QByteArray url = probe.Url("/");
+    probe.Stop();
+    return url;
+}
+
 }  // namespace lumora::test

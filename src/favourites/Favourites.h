@@ -1,0 +1,78 @@
+#pragma once
+// The favourites: the songs marked with the heart, kept in the window's favourites list with
+// everything needed to play them again without asking the service, played one by one on request
+// or at random when a song ends. A favourite is its title and cover link together (songs of one
+// album share the cover link). Window thread; keeps references to everything it is given.
+
+#include <functional>
+
+#include "text/Text.h"
+
+namespace lumora {
+
+class FavouritesList;
+class FavouritesView;
+class QueueView;
+class SongView;
+struct CurrentSong;
+struct SongIdQueue;
+
+// Columns of a favourite's row.
+enum FavouriteColumn {
+    kTitleColumn = 0,
+    kArtistColumn = 1,
+    kSongLinkColumn = 2,
+    kPictureUrlColumn = 3,
+    kAlbumColumn = 4,
+    kLyricsUrlColumn = 5,
+    kRateColumn = 6,
+    kFavouriteColumns = 8,  // the last one is always empty
+};
+
+// "收藏列表（共" + rows + "首）".
+Text FavouriteCountCaption(int rows);
+
+class Favourites {
+public:
+    using StartPlayback = std::function<void(const Text& url)>;
+    using SaveFile = std::function<void()>;
+
+    Favourites(FavouritesList& list, FavouritesView& view, QueueView& controls, SongView& songView,
+               CurrentSong& song, SongIdQueue& queue, StartPlayback startPlayback,
+               SaveFile saveFile);
+
+    // 收藏歌曲: adds the playing song unless the list holds it already ("歌曲收藏已存在" then).
+    void AddFavourite();
+    // 红心歌曲: removes the playing song.
+    void RemoveFavourite();
+    // "删除选中": removes the selected row, if any.
+    void DeleteSelectedFavourite();
+    // "清空全部": empties the list and rewrites the file at once.
+    void ClearFavourites();
+    // "随机播放": plays a random favourite and keeps playing favourites; nothing on an empty list.
+    void RandomPlayChosen();
+    // A random row, uniformly, into the song record, the window and the player.
+    void PlayRandomFavourite();
+    // A double-click on the list: the selected row (empty texts without a selection).
+    void PlaySelectedFavourite();
+    void ShowFavouriteCount();
+
+    // True when a row holds the playing song (its title and cover link).
+    bool HoldsPlayingSong() const;
+
+private:
+    bool RowIsPlayingSong(int row) const;
+    void PlayRow(int row, bool showAlbum);
+    void SwitchToFavourites();
+
+    FavouritesList& list_;
+    FavouritesView& view_;
+    QueueView& controls_;
+    SongView& songView_;
+    CurrentSong& song_;
+    SongIdQueue& queue_;
+    StartPlayback startPlayback_;
+    SaveFile saveFile_;
+};
+
+}  // namespace lumora

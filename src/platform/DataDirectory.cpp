@@ -1,0 +1,33 @@
+#include "platform/DataDirectory.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace lumora {
+
+namespace {
+
+// Whether a file can be made in `directory`. Tried rather than judged from permission bits,
+// which say nothing of read-only mounts, ACLs or a privileged user.
+bool CanCreateFilesIn(const QString& directory) {
+    if (directory.isEmpty() || !QDir(directory).exists()) return false;
+    QTemporaryFile probe(directory + QStringLiteral("/.lumora-probe-XXXXXX"));
+    return probe.open();
+}
+
+}  // namespace
+
+QString DataDirectoryFor(const QString& programDirectory) {
+    if (CanCreateFilesIn(programDirectory)) return QDir::cleanPath(programDirectory);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(config);
+    return QDir::cleanPath(config);
+}
+
+QString ProgramDataDirectory() {
+    return DataDirectoryFor(QCoreApplication::applicationDirPath());
+}
+
+}  // namespace lumora

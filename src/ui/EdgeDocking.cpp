@@ -1,0 +1,71 @@
+#include "ui/EdgeDocking.h"
+
+namespace lumora {
+
+namespace {
+
+// Rows or columns of a hidden window left on screen; the pointer within them brings it back.
+constexpr int kStrip = 3;
+
+}  // namespace
+
+DockingMove EdgeDockingStep(int left, int top, int width, int height, int screenWidth,
+                            int screenHeight, int pointerX, int pointerY) {
+    const int startLeft = left;
+    const int startTop = top;
+    const int mx = pointerX;
+    const int my = pointerY;
+    DockingMove move;
+
+    // 1: pushed into the top-left corner: docked at the left instead.
+    if (left < 0 && top < 0) {
+        left = 0;
+        top = 1;
+        move.checks << 1;
+    }
+    // 2: pushed into the top-right corner: docked at the top, a pixel short of the right edge.
+    if (left >= screenWidth - width && top < 0) {
+        left = screenWidth - width - 1;
+        top = 0;
+        move.checks << 2;
+    }
+    // 3: hidden above and the pointer on its strip: shown.
+    if (top < 0 && left < mx && mx < left + width && my < kStrip) {
+        top = 0;
+        move.checks << 3;
+    }
+    // 4: docked at the top and the pointer off the window: hidden upwards.
+    if (top <= 0 && 0 < left && left < screenWidth - width &&
+        (mx < left || mx > left + width || my > top + height)) {
+        top = kStrip - height;
+        move.checks << 4;
+    }
+    // 5: hidden at the left and the pointer on its strip: shown.
+    if (left < 0 && top < my && my < top + height && mx < kStrip) {
+        left = 0;
+        move.checks << 5;
+    }
+    // 6: docked at the left and the pointer off the window. The width stands for the window's
+    // right edge, which it is while the window is shown (left 0).
+    if (left <= 0 && 0 < top && top < screenHeight - height &&
+        (my < top || my > top + height || mx > width)) {
+        left = kStrip - width;
+        move.checks << 6;
+    }
+    // 7: the pointer on the right screen edge beside the window: placed against that edge.
+    if (mx > screenWidth - kStrip && top < my && my < top + height) {
+        left = screenWidth - width;
+        move.checks << 7;
+    }
+    // 8: docked at the right and the pointer off the window: hidden to the right.
+    if (left >= screenWidth - width && 0 < top && top < screenHeight - height &&
+        (my < top || my > top + height || mx < screenWidth - width)) {
+        left = screenWidth - kStrip;
+        move.checks << 8;
+    }
+
+    if (left != startLeft || top != startTop) move.position = QPoint(left, top);
+    return move;
+}
+
+}  // namespace lumora

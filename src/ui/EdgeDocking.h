@@ -1,0 +1,27 @@
+#pragma once
+// The edge docking step of the main window, run by the timer 时钟1 while the window is visible:
+// a window pushed against the top, left or right screen edge slides out of sight leaving a strip
+// of 3 pixels, and comes back when the pointer touches that strip. Pure: the caller reads the
+// window, screen and pointer, and applies the move.
+
+#include <QList>
+#include <QPoint>
+#include <optional>
+
+namespace lumora {
+
+// What one docking step decided.
+struct DockingMove {
+    // The window's new top-left (outer frame, screen pixels); none when it stays where it is.
+    std::optional<QPoint> position;
+    // The checks that acted, by number (1 to 8), in the order they ran.
+    QList<int> checks;
+};
+
+// The eight docking checks in their order. `left`, `top`, `width`, `height`: the window's outer
+// frame; `screenWidth`, `screenHeight`: the primary screen; `pointerX`, `pointerY`: the mouse
+// pointer; all in screen pixels. Each check sees the position that the checks before it left.
+DockingMove EdgeDockingStep(int left, int top, int width, int height, int screenWidth,
+                            int screenHeight, int pointerX, int pointerY);
+
+}  // namespace lumora
