@@ -6,11 +6,7 @@
 
 namespace lumora {
 
-void LyricsToggle::Reset() {
-    toggleText.clear();
-}
-
-void LyricsToggle::Click(LyricsWindow& strip, QWidget* volumeSlider) {
+void ClickLyricsToggle(LyricsWindow& strip, QWidget* volumeSlider, Text& toggleText) {
     if (volumeSlider) volumeSlider->hide();
     if (toggleText.isEmpty()) {
         strip.Show();

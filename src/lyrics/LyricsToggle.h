@@ -1,6 +1,7 @@
 #pragma once
-// The picture button `歌词显示`: shows or hides the desktop lyrics strip. Its toggle text is
-// empty while the strip is hidden and "123" while it is shown; only a click changes it.
+// The picture button `歌词显示`: shows or hides the desktop lyrics strip. Its toggle text, a
+// process-wide text, is empty while the strip is hidden and "123" while it is shown; it starts
+// empty at window creation and only this click changes it.
 
 #include "text/Text.h"
 
@@ -10,17 +11,8 @@ namespace lumora {
 
 class LyricsWindow;
 
-class LyricsToggle {
-public:
-    const Text& ToggleText() const { return toggleText; }
-    // Empty text (the strip starts hidden); at window creation.
-    void Reset();
-    // The click: hides the volume slider (null: none), then shows the strip when the toggle
-    // text is empty and hides it otherwise, and flips the text.
-    void Click(LyricsWindow& strip, QWidget* volumeSlider);
-
-private:
-    Text toggleText;
-};
+// The click: hides the volume slider (null: none), then shows the strip and sets `toggleText` to
+// "123" when it is empty, or else hides the strip and empties it.
+void ClickLyricsToggle(LyricsWindow& strip, QWidget* volumeSlider, Text& toggleText);
 
 }  // namespace lumora

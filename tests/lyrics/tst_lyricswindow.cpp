@@ -772,18 +772,22 @@ void TestLyricsWindow::toggleShowsThenHides() {
     strip.Hide();
     QWidget slider;
     slider.show();
-    LyricsToggle toggle;
-    toggle.Reset();
-    QCOMPARE(toggle.ToggleText(), Text());
-    toggle.Click(strip, &slider);
+    Text toggleText;  // empty at window creation
+    ClickLyricsToggle(strip, &slider, toggleText);
     QVERIFY(strip.GetHandle()->isVisible());
-    QCOMPARE(toggle.ToggleText(), Text("123"));
+    QCOMPARE(toggleText, Text("123"));
     QVERIFY(slider.isHidden());
     slider.show();
-    toggle.Click(strip, &slider);
+    ClickLyricsToggle(strip, &slider, toggleText);
     QVERIFY(!strip.GetHandle()->isVisible());
-    QCOMPARE(toggle.ToggleText(), Text());
+    QCOMPARE(toggleText, Text());
     QVERIFY(slider.isHidden());
+    // Whatever the text holds besides empty counts as shown.
+    toggleText = "x";
+    strip.Show();
+    ClickLyricsToggle(strip, nullptr, toggleText);
+    QVERIFY(!strip.GetHandle()->isVisible());
+    QCOMPARE(toggleText, Text());
 }
 
 void TestLyricsWindow::settingsStyleReachesTheStrip_data() {
