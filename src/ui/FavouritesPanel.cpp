@@ -3,7 +3,7 @@
 #include <QGroupBox>
 
 #include "platform/CodePage.h"
-#include "ui/FontFaces.h"
+#include "platform/FontFaces.h"
 #include "ui/ReportList.h"
 
 namespace lumora {

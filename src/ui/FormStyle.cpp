@@ -1,6 +1,6 @@
 #include "ui/FormStyle.h"
 
-#include "ui/FontFaces.h"
+#include "platform/FontFaces.h"
 #include "ui/Label.h"
 
 namespace lumora {

@@ -8,12 +8,12 @@
 #include <QScreen>
 
 #include "platform/CodePage.h"
+#include "platform/FontFaces.h"
 #include "ui/Assets.h"
 #include "ui/ControlOps.h"
 #include "ui/EdgeDocking.h"
 #include "ui/FavouritesMenu.h"
 #include "ui/FavouritesPanel.h"
-#include "ui/FontFaces.h"
 #include "ui/FormStyle.h"
 #include "ui/FormTimer.h"
 #include "ui/Label.h"

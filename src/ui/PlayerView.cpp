@@ -3,9 +3,9 @@
 #include <QStringList>
 #include <utility>
 
+#include "platform/FontFaces.h"
 #include "ui/Assets.h"
 #include "ui/DropDownList.h"
-#include "ui/FontFaces.h"
 #include "ui/FormStyle.h"
 #include "ui/Label.h"
 #include "ui/PictureBox.h"

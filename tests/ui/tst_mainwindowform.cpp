@@ -10,12 +10,12 @@
 
 #include "WindowProbe.h"
 #include "platform/CodePage.h"
+#include "platform/FontFaces.h"
 #include "service/CurrentSong.h"
 #include "ui/ColourPicker.h"
 #include "ui/ControlOps.h"
 #include "ui/DropDownList.h"
 #include "ui/FavouritesPanel.h"
-#include "ui/FontFaces.h"
 #include "ui/FormTimer.h"
 #include "ui/Label.h"
 #include "ui/MainWindow.h"

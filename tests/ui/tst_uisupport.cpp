@@ -4,8 +4,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "platform/FontFaces.h"
 #include "ui/Assets.h"
-#include "ui/FontFaces.h"
 #include "ui/Platform.h"
 
 using namespace lumora;

@@ -1,4 +1,4 @@
-#include "ui/FontFaces.h"
+#include "platform/FontFaces.h"
 
 #include <QFontDatabase>
 

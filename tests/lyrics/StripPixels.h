@@ -1,0 +1,40 @@
+#pragma once
+// Reading the strip's picture in tests: straight (not premultiplied) ARGB pixels, colour
+// distances and the box the drawn pixels cover.
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <algorithm>
+#include <cstdlib>
+
+namespace lumora::test {
+
+// The picture as straight ARGB32.
+inline QImage Straight(const QImage& picture) {
+    return picture.convertToFormat(QImage::Format_ARGB32);
+}
+
+// Largest difference of the red, green and blue channels.
+inline int ColourDistance(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+// The smallest rectangle holding every pixel with alpha above `minAlpha`; empty when none.
+inline QRect InkBox(const QImage& image, int minAlpha = 0) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > minAlpha) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The colour `t` of the way from `a` to `b`.
+inline QRgb Mix(QRgb a, QRgb b, double t) {
+    const auto channel = [t](int from, int to) { return int(from + (to - from) * t + 0.5); };
+    return qRgb(channel(qRed(a), qRed(b)), channel(qGreen(a), qGreen(b)),
+                channel(qBlue(a), qBlue(b)));
+}
+
+}  // namespace lumora::test
