@@ -1,6 +1,7 @@
 #include "ui/Program.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -9,7 +10,11 @@
 #include "favourites/FavouritesFile.h"
 #include "favourites/SongDownload.h"
 #include "lyrics/LyricsSettings.h"
+#include "lyrics/LyricsToggle.h"
+#include "lyrics/LyricsWindow.h"
+#include "lyrics/LyricsWindowStyle.h"
 #include "lyrics/ProgressTick.h"
+#include "platform/CodePage.h"
 #include "platform/DataDirectory.h"
 #include "platform/EventWait.h"
 #include "platform/GlobalHotKey.h"
@@ -26,6 +31,7 @@
 #include "ui/PictureButton.h"
 #include "ui/PlayerView.h"
 #include "ui/ReportList.h"
+#include "ui/SettingsPanel.h"
 #include "ui/SliderBar.h"
 #include "ui/Transport.h"
 
@@ -58,6 +64,7 @@ Program::Program(std::unique_ptr<ProgramState> state, const Text& serviceHost,
     ConnectRadio();
     ConnectFavourites();
     ConnectTicks();
+    ConnectLyrics();
 }
 
 Program::~Program() {
@@ -65,6 +72,7 @@ Program::~Program() {
     channelTick_.reset();
     favouritesTick_.reset();
     lyricsSettings_.reset();
+    stripStyle_.reset();
     favourites_.reset();
     radio_.reset();
     service_.reset();
@@ -117,6 +125,22 @@ void Program::ConnectTicks() {
     connect(window->收藏歌曲时钟, &FormTimer::ticked, this, [this] { favouritesTick_->Tick(); });
 }
 
+void Program::ConnectLyrics() {
+    LyricsWindow* strip = state_->lyrics.get();
+    if (strip == nullptr) return;
+    window_->SetStripTextSink([strip](const Text& text, double progress) {
+        strip->SetText(text, qRound(progress * 100));
+    });
+    connect(window_->音乐播放外形框->歌词显示, &QAbstractButton::clicked, this, [this, strip] {
+        ClickLyricsToggle(*strip, window_->音乐播放外形框->滑块条1, state_->stripToggleText);
+    });
+    stripStyle_ = std::make_unique<LyricsWindowStyle>(*strip);
+    lyricsSettings_ =
+        std::make_unique<LyricsSettings>(*window_->外形框1, *stripStyle_, dataDirectory_);
+    connect(window_->外形框1->设置2, &QAbstractButton::clicked, this,
+            [this] { lyricsSettings_->OnApplyClicked(); });
+}
+
 void Program::Start() {
     window_->show();
     OnCreated();
@@ -132,6 +156,14 @@ void Program::OnCreated() {
     state_->queue.channelId = kDefaultChannelId;
     service_->FetchPlaylist();
     state_->queue.cursor = 1;
+    if (LyricsWindow* strip = state_->lyrics.get()) {
+        strip->Create();
+        strip->SetDragMove(true);
+        strip->SetNoClose(true);
+        strip->Hide();
+        strip->SetText(Utf8ToText("欢迎进入简易小电台"), 0);
+        lyricsSettings_->Load();
+    }
     WaitProcessingEvents(kCreatedWaitMs);
     const QString favouritesPath = FavouritesPath(dataDirectory_);
     if (QFile::exists(favouritesPath)) {
@@ -144,6 +176,7 @@ void Program::OnCreated() {
 void Program::OnClosing() {
     if (closed_) return;
     closed_ = true;
+    if (lyricsSettings_ && lyricsSettings_->Save()) emit fileSaved(lyricsSettings_->Path());
     const QString favouritesPath = FavouritesPath(dataDirectory_);
     if (SaveFavourites(*window_->外形框2->收藏歌曲列表, favouritesPath)) {
         emit fileSaved(favouritesPath);

@@ -18,6 +18,7 @@ namespace lumora {
 class Favourites;
 class GlobalHotKey;
 class LyricsSettings;
+class LyricsWindowStyle;
 class MainWindow;
 class PlayQueue;
 class ProgressTick;
@@ -43,6 +44,7 @@ public:
     Favourites& favourites() { return *favourites_; }
     const QString& dataDirectory() const { return dataDirectory_; }
     int hotKeyId() const { return hotKeyId_; }
+    LyricsSettings& lyricsSettings() { return *lyricsSettings_; }
 
     // The window's created handler.
     void OnCreated();
@@ -57,6 +59,7 @@ private:
     void ConnectRadio();
     void ConnectFavourites();
     void ConnectTicks();
+    void ConnectLyrics();
 
     std::unique_ptr<ProgramState> state_;
     QString dataDirectory_;
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<Favourites> favourites_;
     std::unique_ptr<ProgressTick> channelTick_;
     std::unique_ptr<ProgressTick> favouritesTick_;
+    std::unique_ptr<LyricsWindowStyle> stripStyle_;
     std::unique_ptr<LyricsSettings> lyricsSettings_;
     Transport* transport_ = nullptr;            // owned by the window
     GlobalHotKey* hotKey_ = nullptr;            // owned by this

@@ -3,11 +3,16 @@
 namespace lumora {
 
 ProgramState::ProgramState()
-    : ProgramState(std::make_unique<HttpRequest>(), std::make_unique<MediaPlayer>()) {}
+    : http(std::make_unique<HttpRequest>()),
+      lyrics(std::make_unique<LyricsWindow>()),
+      player(std::make_unique<MediaPlayer>()) {}
 
 ProgramState::ProgramState(std::unique_ptr<HttpRequest> httpObject,
+                           std::unique_ptr<LyricsWindow> lyricsObject,
                            std::unique_ptr<MediaPlayer> playerObject)
-    : http(std::move(httpObject)), player(std::move(playerObject)) {}
+    : http(std::move(httpObject)),
+      lyrics(std::move(lyricsObject)),
+      player(std::move(playerObject)) {}
 
 ProgramState::~ProgramState() {
     ExitCleanUp();
@@ -20,6 +25,7 @@ void ProgramState::ExitCleanUp() {
     song = CurrentSong{};
     stripToggleText.clear();
     http.reset();
+    lyrics.reset();
     player.reset();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "http/HttpRequest.h"
+#include "lyrics/LyricsWindow.h"
 #include "player/MediaPlayer.h"
 #include "service/CurrentSong.h"
 #include "service/SongIdQueue.h"
@@ -14,11 +15,12 @@
 namespace lumora {
 
 struct ProgramState {
-    // Creates the objects in start order: the request object (with its component), then the
-    // media player (with its component).
+    // Creates the objects in start order: the request object (with its component), the lyrics
+    // strip object (its window comes later), then the media player (with its component).
     ProgramState();
     // Over given objects (tests); any may be null.
-    ProgramState(std::unique_ptr<HttpRequest> http, std::unique_ptr<MediaPlayer> player);
+    ProgramState(std::unique_ptr<HttpRequest> http, std::unique_ptr<LyricsWindow> lyrics,
+                 std::unique_ptr<MediaPlayer> player);
     ~ProgramState();
     ProgramState(const ProgramState&) = delete;
     ProgramState& operator=(const ProgramState&) = delete;
@@ -32,6 +34,7 @@ struct ProgramState {
     Text stripToggleText;  // the desktop lyrics button's toggle: empty while the strip is hidden
 
     std::unique_ptr<HttpRequest> http;
+    std::unique_ptr<LyricsWindow> lyrics;  // the desktop lyrics strip
     std::unique_ptr<MediaPlayer> player;
 
 private:

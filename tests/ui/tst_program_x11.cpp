@@ -18,8 +18,10 @@
 #include "platform/CodePage.h"
 #include "service/SongIdQueue.h"
 
+#include <QCheckBox>
 #include "support/StationProcess.h"
 #include "support/XvfbServer.h"
+#include "ui/DropDownList.h"
 #include "ui/FavouritesPanel.h"
 #include "ui/Label.h"
 #include "ui/MainWindow.h"
@@ -28,6 +30,7 @@
 #include "ui/PlayerView.h"
 #include "ui/Program.h"
 #include "ui/ReportList.h"
+#include "ui/SettingsPanel.h"
 
 using namespace lumora;
 
@@ -53,6 +56,11 @@ QStringList destroyedObjects;
 class RecordedRequest : public HttpRequest {
 public:
     ~RecordedRequest() override { destroyedObjects << QStringLiteral("HttpRequest"); }
+};
+
+class RecordedLyrics : public LyricsWindow {
+public:
+    ~RecordedLyrics() override { destroyedObjects << QStringLiteral("LyricsWindow"); }
 };
 
 class RecordedPlayer : public MediaPlayer {
@@ -106,15 +114,17 @@ void ProgramX11Test::exitCleanUpDestroysInOrderOnce() {
     destroyedObjects.clear();
     {
         Program program(std::make_unique<ProgramState>(std::make_unique<RecordedRequest>(),
+                                                       std::make_unique<RecordedLyrics>(),
                                                        std::make_unique<RecordedPlayer>()),
                         "127.0.0.1:9", data_.path());
         program.Start();
-        program.window().close();  // the will-be-destroyedObjects handler ends the event loop
+        program.window().close();  // the will-be-destroyed handler ends the event loop
         program.state().ExitCleanUp();
         QCOMPARE(destroyedObjects,
-                 (QStringList{QStringLiteral("HttpRequest"), QStringLiteral("MediaPlayer")}));
+                 (QStringList{QStringLiteral("HttpRequest"), QStringLiteral("LyricsWindow"),
+                              QStringLiteral("MediaPlayer")}));
     }
-    QCOMPARE(destroyedObjects.size(), 2);  // not again when the program goes
+    QCOMPARE(destroyedObjects.size(), 3);  // not again when the program goes
 }
 
 void ProgramX11Test::homeKeyHidesAndShows() {
@@ -160,10 +170,15 @@ void ProgramX11Test::secondStartReadsBackWhatTheFirstSaved() {
             first.favourites().AddFavourite();
         }
         QCOMPARE(list.RowCount(), 2);
+        SettingsPanel& panel = *first.window().外形框1;
+        panel.字体型号->SetSelectedIndex(2);
+        panel.字体大小->SetSelectedIndex(5);
+        panel.字体下划线->setChecked(true);
         QSignalSpy saved(&first, &Program::fileSaved);
         first.window().close();
-        QCOMPARE(saved.size(), 1);
-        QCOMPARE(saved.at(0).at(0).toString(), data.filePath(QStringLiteral("scgq.ini")));
+        QCOMPARE(saved.size(), 2);  // the style first, then the favourites
+        QCOMPARE(saved.at(0).at(0).toString(), data.filePath(QStringLiteral("gcsz.ini")));
+        QCOMPARE(saved.at(1).at(0).toString(), data.filePath(QStringLiteral("scgq.ini")));
     }
     Program second(std::make_unique<ProgramState>(), "127.0.0.1:9", data.path());
     second.Start();
@@ -172,6 +187,11 @@ void ProgramX11Test::secondStartReadsBackWhatTheFirstSaved() {
     for (int row = 0; row < 2; ++row)
         QCOMPARE(TextToString(list.CellText(row, kTitleColumn)), titles[row]);
     QCOMPARE(second.window().外形框2->设置分组框2->title(), QStringLiteral("收藏列表（共2首）"));
+    SettingsPanel& panel = *second.window().外形框1;
+    QCOMPARE(panel.字体型号->SelectedIndex(), 2);
+    QCOMPARE(panel.字体大小->SelectedIndex(), 5);
+    QVERIFY(panel.字体下划线->isChecked());
+    QCOMPARE(second.state().lyrics->FontSize(), 60);  // the saved style reached the strip
 }
 
 int main(int argc, char** argv) {
