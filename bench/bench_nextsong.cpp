@@ -12,8 +12,8 @@
 #include "support/StationProcess.h"
 #include "ui/MainWindow.h"
 #include "ui/PictureButton.h"
-#include "ui/PlayerView.h"
 #include "ui/Platform.h"
+#include "ui/PlayerView.h"
 #include "ui/Program.h"
 
 int main(int argc, char** argv) {

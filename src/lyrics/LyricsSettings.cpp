@@ -4,10 +4,10 @@
 
 #include "lyrics/LyricsStripStyle.h"
 #include "lyrics/StylePanelView.h"
-#include "text/WholeNumber.h"
 #include "platform/CodePage.h"
 #include "platform/EventWait.h"
 #include "platform/IniProfile.h"
+#include "text/WholeNumber.h"
 
 namespace lumora {
 

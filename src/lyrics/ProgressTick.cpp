@@ -2,9 +2,9 @@
 
 #include "lyrics/LyricLookup.h"
 #include "lyrics/ProgressView.h"
-#include "text/WholeNumber.h"
 #include "player/MediaPlayer.h"
 #include "service/CurrentSong.h"
+#include "text/WholeNumber.h"
 
 namespace lumora {
 

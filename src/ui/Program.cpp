@@ -1,10 +1,10 @@
 #include "ui/Program.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPushButton>
 
 #include "favourites/Favourites.h"
 #include "favourites/FavouritesFile.h"

@@ -44,8 +44,13 @@ void TestText::findText_data() {
         << Text("\xD6\xD0\xCE\xC4") << Text("\xD0\xCE") << 1 << false << -1;
     QTest::newRow("ignoring case never folds a second byte")
         << Text("\x81\x41") << Text("\x81\x61") << 1 << true << -1;
-    QTest::newRow("ignoring case folds letters after a two-byte character")
-        << Text("x\x81\x41" "Ab") << Text("\x81\x41" "aB") << 1 << true << 2;
+    QTest::newRow("ignoring case folds letters after a two-byte character") << Text(
+                                                                                   "x\x81\x41"
+                                                                                   "Ab")
+                                                                            << Text(
+                                                                                   "\x81\x41"
+                                                                                   "aB")
+                                                                            << 1 << true << 2;
     QTest::newRow("empty needle matches at from") << Text("abc") << Text() << 2 << false << 2;
     QTest::newRow("empty text") << Text() << Text("a") << 1 << false << -1;
     QTest::newRow("zero bytes are ordinary") << Text("a\0b", 3) << Text("b") << 1 << false << 3;
