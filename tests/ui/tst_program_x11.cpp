@@ -74,6 +74,7 @@ class ProgramX11Test : public QObject {
     Q_OBJECT
 private slots:
     void nextSongPlaysFromStation();
+    void startWithoutAudioBackEnd();
     void homeKeyHidesAndShows();
     void windowAboveTopEdgeHidesAndComesBack();
     void secondStartReadsBackWhatTheFirstSaved();
@@ -125,6 +126,23 @@ void ProgramX11Test::exitCleanUpDestroysInOrderOnce() {
                               QStringLiteral("MediaPlayer")}));
     }
     QCOMPARE(destroyedObjects.size(), 3);  // not again when the program goes
+}
+
+void ProgramX11Test::startWithoutAudioBackEnd() {
+    test::StationProcess station(QStringLiteral(LUMORA_STATION_PROGRAM));
+    QVERIFY2(station.Start(), "the station did not start");
+    // A player whose component could not be made: every playback call does nothing.
+    Program program(std::make_unique<ProgramState>(
+                        std::make_unique<HttpRequest>(), std::make_unique<LyricsWindow>(),
+                        std::make_unique<MediaPlayer>(std::shared_ptr<PlayerComponent>())),
+                    station.host(), data_.path());
+    program.Start();
+    QVERIFY(QTest::qWaitForWindowExposed(&program.window()));
+    program.window().音乐播放外形框->下一曲->click();
+    QVERIFY(!program.state().song.title.isEmpty());
+    QCOMPARE(program.window().windowTitle(),
+             TextToString(program.state().song.title + " - " + program.state().song.artist));
+    QCOMPARE(program.state().player->GetPlayState(), 0);
 }
 
 void ProgramX11Test::homeKeyHidesAndShows() {
