@@ -4,7 +4,7 @@
 #     takes to start the same kind of stream (when mpv is installed);
 #   - start to window mapped;
 #   - resident memory idle and while playing;
-#   - CPU share over 30 s of playback.
+#   - CPU share over 30 s of playback, and over 60 s of playback with the lyrics strip shown.
 # Usage: bench/program_figures.sh [BUILD_DIR]  (default build/; the station's port 18765 must be
 # free, since the program is built to ask it).
 set -euo pipefail
@@ -57,3 +57,10 @@ after=$(ticks)
 hz=$(getconf CLK_TCK)
 awk -v t=$((after - before)) -v hz="$hz" 'BEGIN { printf "CPU share over 30 s playing: %.1f %% of a core\n", 100 * t / hz / 30 }'
 echo "resident memory after 30 s: $(rss)"
+# The desktop lyrics button: at 226,120 in the player view.
+xdotool mousemove --sync --window "$window" 220 128 click 1
+before=$(ticks)
+sleep 60
+after=$(ticks)
+awk -v t=$((after - before)) -v hz="$hz" 'BEGIN { printf "CPU share over 60 s playing with the strip shown: %.1f %% of a core\n", 100 * t / hz / 60 }'
+echo "resident memory with the strip: $(rss)"
