@@ -41,7 +41,12 @@ fi
 start=$(date +%s%N)
 "$build/bin/lumora" 2>/dev/null &
 program=$!
-window=$(xdotool search --sync --onlyvisible --name '^LumoraV1.0$' | head -1)
+# Polled every 10 ms: xdotool's own --sync waits half a second between its tries.
+window=
+while [ -z "$window" ]; do
+    window=$(xdotool search --onlyvisible --name '^LumoraV1.0$' 2>/dev/null | head -1 || true)
+    [ -n "$window" ] || sleep 0.01
+done
 echo "start to window mapped: $(( ($(date +%s%N) - start) / 1000000 )) ms"
 sleep 2
 rss() { awk '/VmRSS/ { printf "%.1f MiB", $2 / 1024 }' /proc/$program/status; }
