@@ -50,6 +50,9 @@ public:
     void OnCreated();
     // The window's will-be-destroyed handler: runs once, then ends the event loop with code 0.
     void OnClosing();
+    // True once the will-be-destroyed handler has run (possibly before the event loop started,
+    // when the window was closed during the created handler).
+    bool Closed() const { return closed_; }
 
 signals:
     // Each file as it has been written at close, in order (tests and diagnostics).

@@ -15,7 +15,9 @@ int main(int argc, char** argv) {
     {
         lumora::Program program;
         program.Start();
-        application.exec();
+        // A close during the created handler (its waits let a stop signal in) has ended the run
+        // before the event loop began.
+        if (!program.Closed()) application.exec();
     }
     return 0;
 }
