@@ -1,6 +1,7 @@
 // The favourites on the real window (offscreen): adding, duplicates, removing, deleting,
 // clearing, and playing a chosen or a random favourite, with covers and lyrics served on loopback.
 #include <QGroupBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "favourites/Favourites.h"
@@ -15,6 +16,7 @@
 #include "ui/MainWindow.h"
 #include "ui/PictureButton.h"
 #include "ui/PlayerView.h"
+#include "ui/Program.h"
 #include "ui/ReportList.h"
 
 using namespace lumora;
@@ -85,6 +87,7 @@ private slots:
     void randomPickIsUniform();
     void selectedPlayFillsTheSongRecord();
     void doubleClickWithoutSelectionPlaysEmptyLink();
+    void favouritesTickAtSongEndPlaysARandomFavourite();
 };
 
 void FavouritesTest::addStoresTheSongsFields() {
@@ -289,6 +292,38 @@ void FavouritesTest::doubleClickWithoutSelectionPlaysEmptyLink() {
     QCOMPARE(f.started, QByteArrayList{QByteArray()});
     QVERIFY(f.song.title.isEmpty());
     QCOMPARE(f.view.标签1->text(), QString());
+}
+
+namespace {
+
+// A player whose song has just played out, recording what it is asked to open.
+class PlayedOutPlayer : public MediaPlayer {
+public:
+    PlayedOutPlayer() : MediaPlayer(std::shared_ptr<PlayerComponent>()) {}
+    int GetPlayState() const override { return 1; }
+    void OpenUrl(const Text& url) override { opened << url; }
+    QByteArrayList opened;
+};
+
+}  // namespace
+
+void FavouritesTest::favouritesTickAtSongEndPlaysARandomFavourite() {
+    QTemporaryDir data;
+    auto player = std::make_unique<PlayedOutPlayer>();
+    PlayedOutPlayer* recorded = player.get();
+    Program program(
+        std::make_unique<ProgramState>(std::make_unique<HttpRequest>(), nullptr, std::move(player)),
+        "127.0.0.1:9", data.path());
+    ProgramState& state = program.state();
+    state.song.title = Utf8ToText("雨夜");
+    state.song.songLink = "http://127.0.0.1:9/rain.mp3";
+    program.favourites().AddFavourite();
+    program.window().收藏歌曲时钟->SetPeriod(500);
+    emit program.window().收藏歌曲时钟->ticked();
+    QCOMPARE(recorded->opened, QByteArrayList{"http://127.0.0.1:9/rain.mp3"});
+    QCOMPARE(state.queue.playMode, RandomPlayMode());
+    QCOMPARE(program.window().收藏歌曲时钟->Period(), 500);  // stopped, then started again
+    QCOMPARE(program.window().times->Period(), 0);
 }
 
 QTEST_MAIN(FavouritesTest)
