@@ -15,11 +15,6 @@
 
 namespace lumora {
 
-namespace {
-constexpr int kTickPeriodMs = 500;
-constexpr int kNarrowWidth = 432;
-}  // namespace
-
 Text FavouriteCountCaption(int rows) {
     return Utf8ToText("收藏列表（共") + Text::number(rows) + Utf8ToText("首）");
 }
@@ -113,16 +108,16 @@ void Favourites::SwitchToFavourites() {
     queue_.playMode = RandomPlayMode();
     controls_.SetVisible("红心歌曲", true);
     controls_.SetProgressTimerPeriod(0);
-    controls_.SetFavouritesTimerPeriod(kTickPeriodMs);
+    controls_.SetFavouritesTimerPeriod(kProgressTickMs);
 }
 
 void Favourites::RandomPlayChosen() {
     if (list_.RowCount() == 0) return;
     controls_.SetVisible("红心歌曲", true);
     controls_.SetProgressTimerPeriod(0);
-    controls_.SetFavouritesTimerPeriod(kTickPeriodMs);
+    controls_.SetFavouritesTimerPeriod(kProgressTickMs);
     PlayRandomFavourite();
-    controls_.SetWindowWidth(kNarrowWidth);
+    controls_.SetWindowWidth(kNarrowWindowWidth);
 }
 
 void Favourites::PlayRandomFavourite() {
@@ -140,7 +135,7 @@ void Favourites::PlaySelectedFavourite() {
     const int row = list_.SelectedRow();
     controls_.SetVisible("红心歌曲", true);
     PlayRow(row, true);
-    controls_.SetWindowWidth(kNarrowWidth);
+    controls_.SetWindowWidth(kNarrowWindowWidth);
     controls_.SetChannelCaption(Utf8ToText("收藏歌曲"));
     SwitchToFavourites();
 }

@@ -6,28 +6,16 @@
 
 #include <functional>
 
+#include "service/QueueView.h"
 #include "text/Text.h"
 
 namespace lumora {
 
 class FavouritesList;
 class FavouritesView;
-class QueueView;
 class SongView;
 struct CurrentSong;
 struct SongIdQueue;
-
-// Columns of a favourite's row.
-enum FavouriteColumn {
-    kTitleColumn = 0,
-    kArtistColumn = 1,
-    kSongLinkColumn = 2,
-    kPictureUrlColumn = 3,
-    kAlbumColumn = 4,
-    kLyricsUrlColumn = 5,
-    kRateColumn = 6,
-    kFavouriteColumns = 8,  // the last one is always empty
-};
 
 // "收藏列表（共" + rows + "首）".
 Text FavouriteCountCaption(int rows);

@@ -10,15 +10,6 @@
 
 namespace lumora {
 
-namespace {
-constexpr int kTickPeriodMs = 500;
-constexpr int kNarrowWidth = 432;
-constexpr int kSettingsOpenLeft = 182;
-constexpr int kSettingsClosedLeft = 430;
-constexpr int kTitleColumn = 0;
-constexpr int kPictureUrlColumn = 3;
-}  // namespace
-
 Text RandomPlayMode() {
     static const Text mode = Utf8ToText("正在随机");
     return mode;
@@ -29,7 +20,7 @@ PlayQueue::PlayQueue(RadioService& service, SongIdQueue& queue, CurrentSong& son
     : service_(service), queue_(queue), song_(song), player_(player), view_(view) {}
 
 void PlayQueue::PlayNextInQueue() {
-    view_.SetProgressTimerPeriod(kTickPeriodMs);
+    view_.SetProgressTimerPeriod(kProgressTickMs);
     if (queue_.cursor < 1 || queue_.cursor > queue_.ids.size()) {
         // An empty list after a failed request, a one-id list after its refill, or the list
         // of another channel after favourites: start that channel's list afresh.
@@ -83,7 +74,7 @@ void PlayQueue::NextSongClicked() {
     view_.SetVisible("滑块条1", false);
     view_.SetEnabled("下载歌曲", true);
     view_.SetVisible("收藏歌曲", true);
-    view_.SetWindowWidth(kNarrowWidth);
+    view_.SetWindowWidth(kNarrowWindowWidth);
     ShowPauseInsteadOfResume();
     if (view_.SettingsPanelLeft() == kSettingsOpenLeft) {
         view_.SetSettingsPanelLeft(kSettingsClosedLeft);

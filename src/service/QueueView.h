@@ -6,6 +6,25 @@
 
 namespace lumora {
 
+// Fixed values of the window's form that the handlers compare with and write.
+inline constexpr int kProgressTickMs = 500;     // times and 收藏歌曲时钟 while they run
+inline constexpr int kNarrowWindowWidth = 432;  // favourites panel out of sight
+inline constexpr int kWideWindowWidth = 658;    // favourites panel in sight
+inline constexpr int kSettingsOpenLeft = 182;   // left edge of the settings panel 外形框1
+inline constexpr int kSettingsClosedLeft = 430;
+
+// The columns of a favourite's row in 收藏歌曲列表.
+enum FavouriteColumn {
+    kTitleColumn = 0,
+    kArtistColumn = 1,
+    kSongLinkColumn = 2,
+    kPictureUrlColumn = 3,
+    kAlbumColumn = 4,
+    kLyricsUrlColumn = 5,
+    kRateColumn = 6,
+    kFavouriteColumns = 8,  // the last one is always empty
+};
+
 class QueueView {
 public:
     virtual ~QueueView() = default;

@@ -43,15 +43,15 @@ class MainWindow : public QWidget,
                    public ProgressView {
     Q_OBJECT
 public:
-    static constexpr int kFrameWidth = 6;     // design outer width - client width
-    static constexpr int kFrameHeight = 32;   // design outer height - client height
-    static constexpr int kNarrowWidth = 432;  // favourites panel out of sight
-    static constexpr int kWideWidth = 658;    // favourites panel in sight
+    static constexpr int kFrameWidth = 6;    // design outer width - client width
+    static constexpr int kFrameHeight = 32;  // design outer height - client height
+    static constexpr int kNarrowWidth = kNarrowWindowWidth;
+    static constexpr int kWideWidth = kWideWindowWidth;
     static constexpr int kHeight = 240;
     static constexpr int kDesignLeft = 50;
     static constexpr int kDesignTop = 50;
-    static constexpr int kSettingsOpenLeft = 182;
-    static constexpr int kSettingsClosedLeft = 430;
+    static constexpr int kSettingsOpenLeft = lumora::kSettingsOpenLeft;
+    static constexpr int kSettingsClosedLeft = lumora::kSettingsClosedLeft;
 
     // Keeps a reference to the song record the copy handler reads; it must outlive the window.
     explicit MainWindow(const CurrentSong& song, QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 // through StylePanelView.
 
 #include "lyrics/StylePanelView.h"
+#include "service/QueueView.h"
 #include "ui/ShapeFrame.h"
 
 class QCheckBox;
@@ -21,7 +22,7 @@ class Label;
 class SettingsPanel : public ShapeFrame, public StylePanelView {
     Q_OBJECT
 public:
-    static constexpr int kClosedLeft = 430;
+    static constexpr int kClosedLeft = kSettingsClosedLeft;
 
     explicit SettingsPanel(QWidget* parent = nullptr);
 
