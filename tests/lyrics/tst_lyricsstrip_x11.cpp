@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "StripPixels.h"
-#include "XServer.h"
 #include "lyrics/LyricsWindow.h"
 #include "lyrics/StripProcedure.h"
 #include "lyrics/X11StripHints.h"
 #include "platform/CodePage.h"
+#include "support/XvfbServer.h"
 
 using namespace lumora;
 using namespace lumora::test;
@@ -58,7 +58,7 @@ QString WindowId(QWidget* window) {
 class TestStripOnX11 : public QObject {
     Q_OBJECT
 public:
-    explicit TestStripOnX11(XServer& server) : server(server) {}
+    TestStripOnX11(XvfbServer& server, bool running) : server(server), running(running) {}
 
 private slots:
     void initTestCase();
@@ -68,12 +68,13 @@ private slots:
     void leftButtonDragMovesTheStrip();
 
 private:
-    XServer& server;
+    XvfbServer& server;
+    bool running;
 };
 
 void TestStripOnX11::initTestCase() {
-    if (!server.Available()) QSKIP("Xvfb is not installed");
-    QVERIFY2(server.Running(), "Xvfb did not start on any display from :90");
+    if (!XvfbServer::Available()) QSKIP("Xvfb is not installed");
+    QVERIFY2(running, "Xvfb did not start on any display from :90");
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QVERIFY2(server.Compositing(), "xcompmgr is missing or ended (scripts/bootstrap installs it)");
     QTRY_VERIFY_WITH_TIMEOUT(CompositorRunning(), 10000);
@@ -202,9 +203,16 @@ void TestStripOnX11::leftButtonDragMovesTheStrip() {
 }
 
 int main(int argc, char** argv) {
-    XServer server;  // before the application, which connects to it
+    // The server comes before the application, which connects to it.
+    XvfbServer server;
+    const bool running = server.Start(1280, 1024, 90);
+    if (running) {
+        qputenv("DISPLAY", server.display());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        server.StartCompositor();
+    }
     QApplication application(argc, argv);
-    TestStripOnX11 test(server);
+    TestStripOnX11 test(server, running);
     return QTest::qExec(&test, argc, argv);
 }
 

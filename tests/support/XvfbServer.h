@@ -1,24 +1,77 @@
 #pragma once
 // A private X server for tests that need a real one (window placement, the global hot key, the
-// desktop lyrics strip): Xvfb on the first free display number from 70 up, or from the number a
-// test asks for, so several tests and other servers can run on one machine. Started before any Qt
-// application object exists (the test's main sets DISPLAY from it), so it uses plain process calls.
-// Stopped on destruction.
+// desktop lyrics strip, the whole program): Xvfb on the first free display number from a given
+// one up, without TCP, optionally with the xcompmgr compositing manager so per-pixel transparency
+// is real. Started before any Qt application object exists (the test's main sets DISPLAY from
+// it), so the servers are started with posix_spawn. Everything stops with the object.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
-#include <chrono>
-#include <thread>
+#include <QThread>
+#include <vector>
 
 extern char** environ;
 
 namespace lumora::test {
+
+// One child process, its output discarded; killed and reaped by Stop.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess() { Stop(); }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Start(const QString& program, const QStringList& arguments) {
+        std::vector<QByteArray> words{QFile::encodeName(program)};
+        for (const QString& argument : arguments)
+            words.push_back(argument.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed) pid_ = 0;
+        return pid_ != 0;
+    }
+
+    bool Running() {
+        if (pid_ == 0) return false;
+        if (waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+        pid_ = 0;
+        return false;
+    }
+
+    qint64 Pid() const { return pid_; }
+
+    void Stop() {
+        if (!Running()) return;
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 150 && Running(); ++i)
+            QThread::msleep(20);
+        if (Running()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+};
 
 class XvfbServer {
 public:
@@ -30,54 +83,84 @@ public:
     // True when Xvfb is installed at all; without it the tests that need it skip.
     static bool Available() { return !QStandardPaths::findExecutable("Xvfb").isEmpty(); }
 
-    // Starts Xvfb with a screen of `width` x `height` x 24 and waits until it accepts clients.
+    // Starts Xvfb with a screen of `width` x `height` x 24 on the first free display from
+    // `firstDisplay`, and waits until it accepts clients.
     bool Start(int width = 1280, int height = 800, int firstDisplay = 70) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) return false;
+        const QString screen = QStringLiteral("%1x%2x24").arg(width).arg(height);
         for (int number = firstDisplay; number < firstDisplay + 100; ++number) {
-            const QByteArray display = ":" + QByteArray::number(number);
-            const QByteArray socket = "/tmp/.X11-unix/X" + QByteArray::number(number);
-            if (QFile::exists("/tmp/.X" + QString::number(number) + "-lock") ||
-                QFile::exists(QString::fromLatin1(socket))) {
-                continue;
-            }
-            const QByteArray screen =
-                QByteArray::number(width) + "x" + QByteArray::number(height) + "x24";
-            const char* argv[] = {"Xvfb", display.constData(), "-screen",
-                                  "0",    screen.constData(),  "-nolisten",
-                                  "tcp",  "-noreset",          nullptr};
-            if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) !=
-                0) {
-                pid_ = -1;
+            const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(number);
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            if (QFile::exists(lock) || QFile::exists(socket)) continue;
+            const QString name = QStringLiteral(":%1").arg(number);
+            if (!server_.Start(xvfb, {name, QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                                      QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                      QStringLiteral("-noreset"), QStringLiteral("+extension"),
+                                      QStringLiteral("Composite")})) {
                 return false;
             }
-            // Ready once its socket exists; a display taken meanwhile makes it exit at once.
-            for (int i = 0; i < 200; ++i) {
-                if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                    pid_ = -1;
-                    break;
-                }
-                if (QFile::exists(QString::fromLatin1(socket))) {
-                    display_ = display;
+            // Ours once the lock file names our process and the socket exists. Another program
+            // may have started a server on the same number a moment earlier: its lock then names
+            // that server, and ours gives up and tries the next number.
+            QElapsedTimer waited;
+            waited.start();
+            while (server_.Running() && waited.elapsed() < 10000) {
+                const qint64 owner = LockOwner(lock);
+                if (owner != 0 && owner != server_.Pid()) break;
+                if (owner == server_.Pid() && QFile::exists(socket)) {
+                    display_ = name.toLatin1();
                     return true;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+                QThread::msleep(20);
             }
-            Stop();
+            server_.Stop();
         }
         return false;
     }
 
+    // Starts the xcompmgr compositing manager on the server; false when it is missing.
+    bool StartCompositor() {
+        const QString xcompmgr = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
+        return !xcompmgr.isEmpty() && !display_.isEmpty() &&
+               compositor_.Start(xcompmgr, {QStringLiteral("-d"), QString::fromLatin1(display_)});
+    }
+    bool Compositing() { return compositor_.Running(); }
+
     void Stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
+        compositor_.Stop();
+        server_.Stop();
     }
 
-    // ":N", the value for DISPLAY.
+    // ":N", the value for DISPLAY; empty until started.
     QByteArray display() const { return display_; }
 
+    // Runs an X client tool against this server (needs the application object); its standard
+    // output, empty on failure.
+    QString Run(const QString& program, const QStringList& arguments) const {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display_));
+        tool.setProcessEnvironment(environment);
+        tool.start(program, arguments);
+        if (!tool.waitForFinished(10000)) {
+            tool.kill();
+            tool.waitForFinished();
+            return {};
+        }
+        return QString::fromLocal8Bit(tool.readAllStandardOutput());
+    }
+
 private:
-    pid_t pid_ = -1;
+    // The process id in an X server's lock file, 0 while there is none.
+    static qint64 LockOwner(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return 0;
+        return file.readAll().trimmed().toLongLong();
+    }
+
+    ChildProcess server_;
+    ChildProcess compositor_;
     QByteArray display_;
 };
 
