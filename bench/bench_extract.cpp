@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include "RunBenchmarks.h"
 #include "service/Extract.h"
 
 using namespace lumora;
@@ -52,8 +53,5 @@ BENCHMARK(BM_UnescapeUnicode_100KB)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     // The scan lets window messages run per id, as in the program: measure it with them.
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return lumora::bench::RunBenchmarks(argc, argv);
 }

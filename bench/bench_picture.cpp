@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include "RunBenchmarks.h"
 #include "platform/PictureDecoder.h"
 
 using namespace lumora;
@@ -90,8 +91,5 @@ BENCHMARK(BM_RefusePngClaiming20000)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     // The fixtures are written through Qt's image plugins.
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return lumora::bench::RunBenchmarks(argc, argv);
 }

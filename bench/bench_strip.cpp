@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "RunBenchmarks.h"
 #include "lyrics/LyricsWindow.h"
 #include "platform/CodePage.h"
 
@@ -81,8 +82,5 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return lumora::bench::RunBenchmarks(argc, argv);
 }
