@@ -32,8 +32,8 @@ Favourites::Favourites(FavouritesList& list, FavouritesView& view, QueueView& co
       saveFile_(std::move(saveFile)) {}
 
 bool Favourites::RowIsPlayingSong(int row) const {
-    return list_.CellText(row, kTitleColumn) == song_.title &&
-           list_.CellText(row, kPictureUrlColumn) == song_.pictureUrl;
+    return IsFavouriteOf(list_.CellText(row, kTitleColumn), list_.CellText(row, kPictureUrlColumn),
+                         song_);
 }
 
 bool Favourites::HoldsPlayingSong() const {

@@ -19,4 +19,10 @@ struct CurrentSong {
     Text pictureUrl;    // songPicRadio without backslashes; identifies the song in favourites
 };
 
+// True when a favourite stored with `title` and `pictureUrl` is `song`. A favourite is its title
+// and cover link together: songs of one album share the cover link.
+inline bool IsFavouriteOf(const Text& title, const Text& pictureUrl, const CurrentSong& song) {
+    return title == song.title && pictureUrl == song.pictureUrl;
+}
+
 }  // namespace lumora

@@ -96,11 +96,10 @@ void PlayQueue::ShowPauseInsteadOfResume() {
 void PlayQueue::CheckFavouriteHearts() {
     const int rows = view_.FavouriteRowCount();
     if (rows == 0) return;
-    // A favourite is its title and cover link together: songs of one album share the link.
     bool favourite = false;
     for (int row = 0; row < rows && !favourite; ++row) {
-        favourite = view_.FavouriteCell(row, kPictureUrlColumn) == song_.pictureUrl &&
-                    view_.FavouriteCell(row, kTitleColumn) == song_.title;
+        favourite = IsFavouriteOf(view_.FavouriteCell(row, kTitleColumn),
+                                  view_.FavouriteCell(row, kPictureUrlColumn), song_);
     }
     view_.SetVisible("红心歌曲", favourite);
     view_.SetVisible("收藏歌曲", !favourite);
