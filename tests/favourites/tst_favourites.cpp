@@ -287,7 +287,6 @@ void FavouritesTest::doubleClickWithoutSelectionPlaysEmptyLink() {
     f.Playing(kRain);
     f.favourites.AddFavourite();
     f.list.SetSelectedRow(-1);
-    emit f.list.listDoubleClicked();  // not wired here: the call below is what it runs
     f.favourites.PlaySelectedFavourite();
     QCOMPARE(f.started, QByteArrayList{QByteArray()});
     QVERIFY(f.song.title.isEmpty());
