@@ -18,6 +18,7 @@ private slots:
     void dependsDerivedFromLinkedLibraries_data();
     void dependsDerivedFromLinkedLibraries();
     void fontsRecommended();
+    void descriptionWellFormed();
     void filesListed_data();
     void filesListed();
     void onlyTheProgramsInBin();
@@ -83,6 +84,18 @@ void PackageTest::dependsDerivedFromLinkedLibraries() {
 void PackageTest::fontsRecommended() {
     const QByteArray recommends = Field("Recommends");
     QVERIFY2(recommends.contains("fonts-wqy-microhei"), recommends.constData());
+}
+
+// A summary line, then the long description, each of its lines indented by exactly one blank.
+void PackageTest::descriptionWellFormed() {
+    const QList<QByteArray> lines = Field("Description").split('\n');
+    QVERIFY(lines.size() > 1);
+    QVERIFY(!lines.first().isEmpty() && !lines.first().startsWith(' '));
+    for (const QByteArray& line : lines.mid(1)) {
+        QVERIFY2(line.startsWith(' ') && !line.startsWith("  ") && line.size() > 1,
+                 line.constData());
+    }
+    QVERIFY2(!lines.at(1).contains(lines.first()), lines.at(1).constData());  // not said twice
 }
 
 void PackageTest::filesListed_data() {
