@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -17,10 +18,16 @@ bool CanCreateFilesIn(const QString& directory) {
     return probe.open();
 }
 
+bool IsInstalledProgramFolder(const QString& directory) {
+    return QFile::exists(directory + QStringLiteral("/../share/applications/lumora.desktop"));
+}
+
 }  // namespace
 
 QString DataDirectoryFor(const QString& programDirectory) {
-    if (CanCreateFilesIn(programDirectory)) return QDir::cleanPath(programDirectory);
+    if (!IsInstalledProgramFolder(programDirectory) && CanCreateFilesIn(programDirectory)) {
+        return QDir::cleanPath(programDirectory);
+    }
     const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     QDir().mkpath(config);
     return QDir::cleanPath(config);

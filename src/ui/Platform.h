@@ -11,9 +11,9 @@ namespace lumora {
 // The Qt platform plugin the program runs on.
 inline constexpr const char* kWindowPlatform = "xcb";
 
-// The argument vector for QApplication: the program name, then "-platform xcb". The program
-// takes no arguments of its own, so anything else on the command line is dropped. The object
-// owns the strings and must outlive the QApplication built from argc() and argv().
+// The argument vector for QApplication: the program name, then "-platform xcb". The program's
+// own option is read before (ui/CommandLine.h); everything on the command line is dropped. The
+// object owns the strings and must outlive the QApplication built from argc() and argv().
 class X11Arguments {
 public:
     X11Arguments(int argc, char** argv);

@@ -312,6 +312,16 @@ void TestIniProfile::dataDirectory() {
 
     QCOMPARE(ProgramDataDirectory(), QDir::cleanPath(QCoreApplication::applicationDirPath()));
 
+    // An installed tree the user can write to (a home prefix, or /usr for root): bin/ beside
+    // the installed desktop entry. The files go to the configuration folder, not into bin/.
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/applications")));
+    const QString bin = prefix.filePath(QStringLiteral("bin"));
+    QCOMPARE(DataDirectoryFor(bin), QDir::cleanPath(bin));  // no entry yet: a copy of the build
+    WriteFile(prefix.filePath(QStringLiteral("share/applications/lumora.desktop")), "");
+    QCOMPARE(DataDirectoryFor(bin), QDir::cleanPath(config));
+
     ReadOnlyDirectory installed;
     if (!installed.MakeReadOnly()) QSKIP("cannot take write access away here");
     QCOMPARE(DataDirectoryFor(installed.path()), QDir::cleanPath(config));

@@ -21,6 +21,16 @@ int PlaylistStatus(int port) {
     return result ? result->status : -1;
 }
 
+// Starts the station with `arguments`: the port of the address it prints first, which must be on
+// `host`; 0 when it did not start or printed anything else.
+int StartStation(QProcess& station, const QStringList& arguments, const QByteArray& host) {
+    station.start(QStringLiteral(LUMORA_STATION_BINARY), arguments);
+    if (!station.waitForStarted(kWaitMs) || !station.waitForReadyRead(kWaitMs)) return 0;
+    const QByteArray address = station.readLine().trimmed();
+    if (!address.startsWith(host + ':')) return 0;
+    return address.mid(host.size() + 1).toInt();
+}
+
 }  // namespace
 
 class TestStationCommand : public QObject {
@@ -31,6 +41,7 @@ private slots:
     void refusals_data();
     void refusals();
     void addressInUse();
+    void allAddressesServeOtherMachines();
 };
 
 void TestStationCommand::servesAndStops_data() {
@@ -50,12 +61,7 @@ void TestStationCommand::servesAndStops() {
     QFETCH(int, signal);
 
     QProcess station;
-    station.start(QStringLiteral(LUMORA_STATION_BINARY), arguments);
-    QVERIFY(station.waitForStarted(kWaitMs));
-    QVERIFY(station.waitForReadyRead(kWaitMs));
-    const QByteArray address = station.readLine().trimmed();
-    QVERIFY2(address.startsWith("127.0.0.1:"), address.constData());
-    const int port = address.mid(address.indexOf(':') + 1).toInt();
+    const int port = StartStation(station, arguments, "127.0.0.1");
     QVERIFY(port > 0);
 
     QCOMPARE(PlaylistStatus(port), 200);
@@ -115,6 +121,25 @@ void TestStationCommand::addressInUse() {
     QVERIFY(station.readAllStandardError().contains("cannot listen on 127.0.0.1:"));
     // The station that holds the port serves on.
     QCOMPARE(PlaylistStatus(other.port()), 200);
+}
+
+// --listen 0.0.0.0:PORT, as for the other machines of a household: a request that comes in on
+// another address of this machine than the loopback one (127.0.0.2 here, which a station bound
+// to 127.0.0.1 never hears) is answered, with links that lead back through that address.
+void TestStationCommand::allAddressesServeOtherMachines() {
+    QProcess station;
+    const int port = StartStation(station, {"--listen", "0.0.0.0:0"}, "0.0.0.0");
+    QVERIFY(port > 0);
+
+    httplib::Client client("127.0.0.2", port);
+    const auto answer = client.Get("/data/music/songlink?songIds=101");
+    QVERIFY(answer);
+    QCOMPARE(answer->status, 200);
+    const std::string link = R"("songLink":"http:\/\/127.0.0.2:)" + std::to_string(port) + R"(\/)";
+    QVERIFY2(answer->body.find(link) != std::string::npos, answer->body.c_str());
+    station.terminate();
+    QVERIFY(station.waitForFinished(kWaitMs));
+    QCOMPARE(station.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStationCommand)

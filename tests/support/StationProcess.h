@@ -20,11 +20,14 @@ public:
     StationProcess(const StationProcess&) = delete;
     StationProcess& operator=(const StationProcess&) = delete;
 
-    // Starts the station and reads the address it prints first; false when it did not start.
-    bool Start() {
+    // Starts the station with `arguments` after its listening address and reads the address it
+    // prints first; false when it did not start.
+    bool Start(const QStringList& arguments = {}) {
         process_.setProcessChannelMode(QProcess::SeparateChannels);
         process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.start(program_, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+        process_.start(
+            program_,
+            QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")} + arguments);
         if (!process_.waitForStarted(5000)) return false;
         while (!process_.canReadLine()) {
             if (!process_.waitForReadyRead(10000)) return false;

@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
+#include <cstdio>
 #include <vector>
 
 extern char** environ;
@@ -163,5 +165,26 @@ private:
     ChildProcess compositor_;
     QByteArray display_;
 };
+
+// The main of a test whose windows or child programs need a private X server: starts one,
+// points DISPLAY at it, makes `*server` point at it for the test's slots, and runs the test
+// object on an application of type `Application`. Without Xvfb the test is skipped.
+template <typename Test, typename Application>
+int ExecOnPrivateX(int argc, char** argv, XvfbServer** server) {
+    if (!XvfbServer::Available()) {
+        std::printf("SKIP: Xvfb is not installed\n");
+        return 0;
+    }
+    XvfbServer xvfb;
+    if (!xvfb.Start()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    *server = &xvfb;
+    qputenv("DISPLAY", xvfb.display());
+    Application application(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 }  // namespace lumora::test

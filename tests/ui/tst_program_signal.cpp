@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstdio>
 
 #include "support/XvfbServer.h"
 
@@ -59,20 +58,7 @@ void ProgramSignalTest::stopSignalSavesBothFilesAndExitsZero() {
 }
 
 int main(int argc, char** argv) {
-    if (!lumora::test::XvfbServer::Available()) {
-        std::printf("SKIP: Xvfb is not installed\n");
-        return 0;
-    }
-    lumora::test::XvfbServer server;
-    if (!server.Start()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    xvfb = &server;
-    qputenv("DISPLAY", server.display());
-    QCoreApplication application(argc, argv);
-    ProgramSignalTest test;
-    return QTest::qExec(&test, argc, argv);
+    return lumora::test::ExecOnPrivateX<ProgramSignalTest, QCoreApplication>(argc, argv, &xvfb);
 }
 
 #include "tst_program_signal.moc"

@@ -1,0 +1,59 @@
+#pragma once
+// What an install ships, relative to its prefix, shared by the install and the package tests,
+// and a way to run the tools that look at it.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+#include <QTest>
+
+namespace lumora::test {
+
+// The icon theme's fixed sizes, each rendered from the program's SVG icon.
+inline const QList<int> kIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
+
+// The only programs installed: never a test, a benchmark or a build tool.
+inline const QStringList kInstalledPrograms{QStringLiteral("bin/lumora"),
+                                            QStringLiteral("bin/lumora-station")};
+
+inline QString IconPath(int size) {
+    return QStringLiteral("share/icons/hicolor/%1x%1/apps/lumora.png").arg(size);
+}
+
+// Every file an install must hold (besides the demo library's songs, lyrics and covers).
+inline QStringList ShippedFiles() {
+    QStringList files = kInstalledPrograms;
+    files << QStringLiteral("share/lumora-station/library/library.tsv")
+          << QStringLiteral("share/applications/lumora.desktop")
+          << QStringLiteral("share/metainfo/org.lumora.lumora.metainfo.xml")
+          << QStringLiteral("share/icons/hicolor/scalable/apps/lumora.svg");
+    for (int size : kIconSizes)
+        files << IconPath(size);
+    return files;
+}
+
+// A test data table with one row per shipped file, its column "path".
+inline void AddShippedFileRows() {
+    QTest::addColumn<QString>("path");
+    for (const QString& path : ShippedFiles())
+        QTest::newRow(qPrintable(path)) << path;
+}
+
+// Runs `program` to its end (at most `timeoutMs`); its exit code, -1 when it did not run or end.
+// `output` gets standard output and standard error together.
+inline int RunTool(const QString& program, const QStringList& arguments, QByteArray* output,
+                   int timeoutMs = 120000) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(timeoutMs) || tool.exitStatus() != QProcess::NormalExit) {
+        tool.kill();
+        tool.waitForFinished();
+        if (output) *output = tool.readAll();
+        return -1;
+    }
+    if (output) *output = tool.readAll();
+    return tool.exitCode();
+}
+
+}  // namespace lumora::test
