@@ -87,7 +87,18 @@ QVariantMap MprisService::Metadata() {
         ++trackNumber_;
     }
     if (trackNumber_ == 0) return {};
-    return TrackMetadata(song, trackNumber_, remote_->Duration(), cover_.PathFor(remote_->Cover()));
+    const MetadataInputs inputs{trackNumber_,
+                                song.title,
+                                song.artist,
+                                song.album,
+                                song.lyricText,
+                                remote_->Duration(),
+                                cover_.PathFor(remote_->Cover())};
+    if (!(inputs == metadataInputs_)) {
+        metadata_ = TrackMetadata(song, inputs.trackNumber, inputs.length, inputs.cover);
+        metadataInputs_ = inputs;
+    }
+    return metadata_;
 }
 
 double MprisService::Volume() const {

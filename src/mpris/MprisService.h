@@ -52,6 +52,15 @@ public:
     void Refresh();
 
 private:
+    // What the metadata map is built from; the map is built afresh only when they change.
+    struct MetadataInputs {
+        int trackNumber = 0;
+        Text title, artist, album, lyrics;
+        double length = 0;
+        QString cover;
+        bool operator==(const MetadataInputs&) const = default;
+    };
+
     QVariantMap PlayerProperties();
 
     std::unique_ptr<MediaRemote> remote_;
@@ -59,6 +68,8 @@ private:
     QString serviceName_;
     QTimer poll_;
     QVariantMap announced_;
+    MetadataInputs metadataInputs_;
+    QVariantMap metadata_;
     Text songLink_;         // the stream of the current track
     int trackNumber_ = 0;   // songs started since the program started
     bool stopped_ = false;  // stopped by request: the paused song reads as stopped until it plays

@@ -1,11 +1,12 @@
 // The program as desktop media controls meet it, on a private session bus and X server against
 // the built station, steered by real bus clients (playerctl, gdbus): it is listed as a player;
 // Next starts a song whose title, artist, album, length, cover file and lyrics the metadata then
-// holds; Pause, Play, PlayPause and Stop change the playback status and the transport buttons
-// alike; a volume set from the bus moves the slider; Raise brings back a window that the hot key
-// or edge docking took away; every change is announced by PropertiesChanged, and nothing when
-// nothing changed. The built program quits from the bus the orderly way (both files written, exit
-// code 0) and runs as before where there is no session bus.
+// holds (Play with nothing loaded starts the radio as Next does); Pause, Play, PlayPause and Stop
+// change the playback status and the transport buttons alike; a volume set from the bus moves the
+// slider; Raise brings back a window that the hot key or edge docking took away; every change is
+// announced by PropertiesChanged, and nothing when nothing changed. The built program quits from
+// the bus the orderly way (both files written, exit code 0) and runs as before where there is no
+// session bus.
 #include <signal.h>
 
 #include <QApplication>
@@ -162,6 +163,7 @@ private slots:
     void listedAsPlayer();
     void fixedProperties_data();
     void fixedProperties();
+    void playWithNothingLoadedStartsTheRadio();
     void nextStartsSongAndMetadataHoldsIt();
     void transportFollowsTheButtons_data();
     void transportFollowsTheButtons();
@@ -255,11 +257,26 @@ void MprisTest::fixedProperties() {
     QCOMPARE(read, value);
 }
 
+void MprisTest::playWithNothingLoadedStartsTheRadio() {
+    const qsizetype mark = recorder_.changes.size();
+    QCOMPARE(PlayerCtl({QStringLiteral("play")}), QString());
+    QVERIFY(!program_->state().song.title.isEmpty());
+    QCOMPARE(program_->state().queue.cursor, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(program_->state().player->GetPlayState(), 3, 15000);
+    QCOMPARE(PlayerCtl({QStringLiteral("status")}), QStringLiteral("Playing"));
+    QCOMPARE(AsMap(Property(kPlayer, "Metadata")).value("mpris:trackid").value<QDBusObjectPath>(),
+             QDBusObjectPath("/org/lumora/track/1"));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder_.Announced("PlaybackStatus", mark), QVariantList{"Playing"},
+                              10000);
+}
+
 void MprisTest::nextStartsSongAndMetadataHoldsIt() {
     const qsizetype mark = recorder_.changes.size();
+    const Text before = program_->state().song.title;
     QCOMPARE(PlayerCtl({QStringLiteral("next")}), QString());
     const CurrentSong& song = program_->state().song;
     QVERIFY(!song.title.isEmpty());
+    QVERIFY(song.title != before);
     QTRY_COMPARE_WITH_TIMEOUT(program_->state().player->GetPlayState(), 3, 15000);
     QCOMPARE(PlayerCtl({QStringLiteral("status")}), QStringLiteral("Playing"));
     QCOMPARE(window().windowTitle(), TextToString(song.title + " - " + song.artist));
@@ -268,7 +285,7 @@ void MprisTest::nextStartsSongAndMetadataHoldsIt() {
     QTRY_VERIFY_WITH_TIMEOUT(AsMap(Property(kPlayer, "Metadata")).contains("mpris:length"), 15000);
     const QVariantMap metadata = AsMap(Property(kPlayer, "Metadata"));
     QCOMPARE(metadata.value("mpris:trackid").value<QDBusObjectPath>().path(),
-             QStringLiteral("/org/lumora/track/1"));
+             QStringLiteral("/org/lumora/track/2"));  // a new track for each song
     QCOMPARE(metadata.value("xesam:title").toString(), TextToString(song.title));
     QCOMPARE(metadata.value("xesam:artist").toStringList(), QStringList{TextToString(song.artist)});
     QCOMPARE(metadata.value("xesam:album").toString(), TextToString(song.album));
@@ -307,9 +324,7 @@ void MprisTest::nextStartsSongAndMetadataHoldsIt() {
     QCOMPARE(PlayerCtl({QStringLiteral("metadata"), QStringLiteral("mpris:length")}),
              QString::number(metadata.value("mpris:length").toLongLong()));
 
-    // Announced: the new status and the new song.
-    QTRY_VERIFY_WITH_TIMEOUT(recorder_.Announced("PlaybackStatus", mark).contains("Playing"),
-                             10000);
+    // Announced: the new song.
     QTRY_VERIFY_WITH_TIMEOUT(!recorder_.Announced("Metadata", mark).isEmpty() &&
                                  AsMap(recorder_.Announced("Metadata", mark).last()) == metadata,
                              10000);
