@@ -25,6 +25,7 @@ void ProgramRemote::Raise() {
             window.show();
         }
     }
+    if (window.isMinimized()) window.showNormal();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect frame = window.frameGeometry();
         const QPoint inSight = InSightPosition(frame.x(), frame.y(), frame.width(), frame.height(),

@@ -1,12 +1,12 @@
 // The program as desktop media controls meet it, on a private session bus and X server against
 // the built station, steered by real bus clients (playerctl, gdbus): it is listed as a player;
 // Next starts a song whose title, artist, album, length, cover file and lyrics the metadata then
-// holds (Play with nothing loaded starts the radio as Next does); Pause, Play, PlayPause and Stop
-// change the playback status and the transport buttons alike; a volume set from the bus moves the
-// slider; Raise brings back a window that the hot key or edge docking took away; every change is
-// announced by PropertiesChanged, and nothing when nothing changed. The built program quits from
-// the bus the orderly way (both files written, exit code 0) and runs as before where there is no
-// session bus.
+// holds, as after Play with nothing loaded; Pause, Play, PlayPause and Stop change the playback
+// status and the transport buttons alike; a volume set from the bus moves the slider; Raise brings
+// back a window that the hot key or edge docking took away; every change is announced by
+// PropertiesChanged, and nothing when nothing changed. The built program quits from the bus the
+// orderly way (both files written, exit code 0), a second run takes a bus name of its own, and a
+// run without a session bus goes on as before, silently.
 #include <signal.h>
 
 #include <QApplication>
@@ -173,6 +173,7 @@ private slots:
     void raiseShowsWindowHiddenByHotKey();
     void raiseBringsBackDockedWindow();
     void quitSavesBothFilesAndExitsZero();
+    void secondRunTakesNameOfItsOwn();
     void runsWithoutSessionBus();
 
 private:
@@ -479,6 +480,27 @@ void MprisTest::quitSavesBothFilesAndExitsZero() {
     QVERIFY(QFile::exists(folder.filePath(QStringLiteral("scgq.ini"))));
     QTRY_VERIFY_WITH_TIMEOUT(!other.interface()->isServiceRegistered(kService).value(), 10000);
     QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+}
+
+void MprisTest::secondRunTakesNameOfItsOwn() {
+    // The program in this process holds the well-known name of this bus.
+    QTemporaryDir folder;
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QVERIFY(StartProgramCopy(
+        second, folder,
+        ProgramEnvironment(folder, QString::fromLatin1(qgetenv("DBUS_SESSION_BUS_ADDRESS")))));
+    const QString player = QStringLiteral("lumora.instance%1").arg(second.processId());
+    const QString name = QStringLiteral("org.mpris.MediaPlayer2.") + player;
+    QTRY_VERIFY_WITH_TIMEOUT(observer_.interface()->isServiceRegistered(name).value(), 30000);
+    const ClientRun list = RunClient(QStringLiteral("playerctl"), {QStringLiteral("--list-all")});
+    QVERIFY2(list.output.split(u'\n').contains(player), qPrintable(list.output));
+    QCOMPARE(
+        GdbusCall(kRoot + QStringLiteral(".Quit"), QProcessEnvironment::systemEnvironment(), name),
+        0);
+    QVERIFY(second.waitForFinished(15000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(window().isVisible());  // the first run is not the one that went
 }
 
 void MprisTest::runsWithoutSessionBus() {
