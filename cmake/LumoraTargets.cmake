@@ -9,7 +9,9 @@ endfunction()
 
 # lumora_test(NAME SOURCES ... [LIBS ...] [ENV ...] [TIMEOUT s])
 # A Qt Test executable registered with ctest. Widgets run on the offscreen platform and
-# HOME points into the build tree, so no test touches the real desktop or home folder.
+# HOME points into the build tree, so no test touches the real desktop or home folder; the
+# session bus address leads nowhere, so no test program joins the user's session bus (tests of the
+# bus start a private one).
 function(lumora_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -23,5 +25,5 @@ function(lumora_test name)
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${CMAKE_BINARY_DIR}/test-home;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config;${ARG_ENV}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${CMAKE_BINARY_DIR}/test-home;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config;DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/test-home/no-session-bus;${ARG_ENV}")
 endfunction()

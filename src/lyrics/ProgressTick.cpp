@@ -3,21 +3,11 @@
 #include "lyrics/LyricLookup.h"
 #include "lyrics/ProgressView.h"
 #include "player/MediaPlayer.h"
+#include "player/PlayState.h"
 #include "service/CurrentSong.h"
 #include "text/WholeNumber.h"
 
 namespace lumora {
-
-namespace {
-
-// Play states of the player that end a song: nothing loaded or failed, stopped or played out,
-// ready but not playing.
-constexpr int kStateUndefined = 0;
-constexpr int kStateStopped = 1;
-constexpr int kStatePlaying = 3;
-constexpr int kStateReady = 10;
-
-}  // namespace
 
 int ProgressWidth(int positionSeconds, int durationSeconds) {
     if (durationSeconds == 0) return 0;

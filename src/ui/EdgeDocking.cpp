@@ -1,5 +1,7 @@
 #include "ui/EdgeDocking.h"
 
+#include <algorithm>
+
 namespace lumora {
 
 namespace {
@@ -66,6 +68,14 @@ DockingMove EdgeDockingStep(int left, int top, int width, int height, int screen
 
     if (left != startLeft || top != startTop) move.position = QPoint(left, top);
     return move;
+}
+
+QPoint InSightPosition(int left, int top, int width, int height, int screenWidth,
+                       int screenHeight) {
+    // The right bound first: on a screen narrower than the window the left edge wins.
+    left = std::max(1, std::min(left, screenWidth - width - 1));
+    top = std::max(1, std::min(top, screenHeight - height));
+    return QPoint(left, top);
 }
 
 }  // namespace lumora

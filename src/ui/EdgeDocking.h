@@ -24,4 +24,9 @@ struct DockingMove {
 DockingMove EdgeDockingStep(int left, int top, int width, int height, int screenWidth,
                             int screenHeight, int pointerX, int pointerY);
 
+// Where a window asked to come forward goes: the nearest top-left (outer frame, screen pixels) at
+// which it is wholly on the screen and a pixel clear of the top, left and right edges, so no
+// docking step hides it again while the pointer is elsewhere. A window there already stays put.
+QPoint InSightPosition(int left, int top, int width, int height, int screenWidth, int screenHeight);
+
 }  // namespace lumora

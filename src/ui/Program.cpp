@@ -14,6 +14,7 @@
 #include "lyrics/LyricsWindow.h"
 #include "lyrics/LyricsWindowStyle.h"
 #include "lyrics/ProgressTick.h"
+#include "mpris/MprisService.h"
 #include "platform/CodePage.h"
 #include "platform/DataDirectory.h"
 #include "platform/EventWait.h"
@@ -30,6 +31,7 @@
 #include "ui/MainWindow.h"
 #include "ui/PictureButton.h"
 #include "ui/PlayerView.h"
+#include "ui/ProgramRemote.h"
 #include "ui/ReportList.h"
 #include "ui/SettingsPanel.h"
 #include "ui/SliderBar.h"
@@ -69,6 +71,7 @@ Program::Program(std::unique_ptr<ProgramState> state, const Text& serviceHost,
 
 Program::~Program() {
     // The window and the handlers go before the objects they use; the exit clean-up last.
+    mpris_.reset();
     channelTick_.reset();
     favouritesTick_.reset();
     lyricsSettings_.reset();
@@ -144,6 +147,7 @@ void Program::ConnectLyrics() {
 void Program::Start() {
     window_->show();
     OnCreated();
+    mpris_ = std::make_unique<MprisService>(std::make_unique<ProgramRemote>(*this));
 }
 
 void Program::OnCreated() {

@@ -20,6 +20,7 @@ class GlobalHotKey;
 class LyricsSettings;
 class LyricsWindowStyle;
 class MainWindow;
+class MprisService;
 class PlayQueue;
 class ProgressTick;
 class RadioService;
@@ -35,7 +36,8 @@ public:
                      const Text& serviceHost = Text(), const QString& dataDirectory = QString());
     ~Program() override;
 
-    // Loads the main window, shows it and runs its created handler.
+    // Loads the main window, shows it, runs its created handler, then offers the program to
+    // desktop media controls on the session bus (when there is one).
     void Start();
 
     MainWindow& window() { return *window_; }
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<ProgressTick> favouritesTick_;
     std::unique_ptr<LyricsWindowStyle> stripStyle_;
     std::unique_ptr<LyricsSettings> lyricsSettings_;
+    std::unique_ptr<MprisService> mpris_;
     Transport* transport_ = nullptr;            // owned by the window
     GlobalHotKey* hotKey_ = nullptr;            // owned by this
     TerminationSignal* termination_ = nullptr;  // owned by this

@@ -7,6 +7,7 @@
 
 using lumora::DockingMove;
 using lumora::EdgeDockingStep;
+using lumora::InSightPosition;
 
 namespace {
 
@@ -24,6 +25,8 @@ class TestEdgeDocking : public QObject {
 private slots:
     void step_data();
     void step();
+    void inSight_data();
+    void inSight();
 };
 
 void TestEdgeDocking::step_data() {
@@ -159,6 +162,41 @@ void TestEdgeDocking::step() {
     QCOMPARE(move.checks, checks);
     QCOMPARE(move.position.has_value(), moves);
     if (moves) QCOMPARE(*move.position, position);
+}
+
+void TestEdgeDocking::inSight_data() {
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<QPoint>("position");
+    // Window 400 x 300 on 1280 x 800.
+    QTest::newRow("hidden above: a pixel below the top") << 300 << 3 - 300 << QPoint(300, 1);
+    QTest::newRow("docked at the top, shown: a pixel below it") << 300 << 0 << QPoint(300, 1);
+    QTest::newRow("hidden at the left: a pixel right of it") << 3 - 400 << 200 << QPoint(1, 200);
+    QTest::newRow("hidden at the right: a pixel short of it") << 1277 << 200 << QPoint(879, 200);
+    QTest::newRow("docked at the right, shown: a pixel short") << 880 << 200 << QPoint(879, 200);
+    QTest::newRow("in the top-left corner") << -50 << -50 << QPoint(1, 1);
+    QTest::newRow("below the bottom: lifted onto the screen") << 300 << 700 << QPoint(300, 500);
+    QTest::newRow("in sight already: stays") << 300 << 200 << QPoint(300, 200);
+    QTest::newRow("at the bottom edge: stays") << 300 << 500 << QPoint(300, 500);
+}
+
+void TestEdgeDocking::inSight() {
+    QFETCH(int, left);
+    QFETCH(int, top);
+    QFETCH(QPoint, position);
+    const Geometry g;
+    const QPoint inSight =
+        InSightPosition(left, top, g.width, g.height, g.screenWidth, g.screenHeight);
+    QCOMPARE(inSight, position);
+    // No docking step takes it away again, with the pointer anywhere short of the right screen
+    // edge (which brings a window against that edge).
+    for (const QPoint pointer : {QPoint(0, 0), QPoint(640, 799), QPoint(5, 400), QPoint(1200, 0)}) {
+        const DockingMove move =
+            EdgeDockingStep(inSight.x(), inSight.y(), g.width, g.height, g.screenWidth,
+                            g.screenHeight, pointer.x(), pointer.y());
+        QVERIFY2(!move.position,
+                 qPrintable(QStringLiteral("pointer %1,%2").arg(pointer.x()).arg(pointer.y())));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEdgeDocking)
