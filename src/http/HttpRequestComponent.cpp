@@ -327,6 +327,7 @@ http::TransferOutcome HttpRequestComponent::RunTransfer(const Request& r) {
     CURL* h = easy_;
     curl_easy_reset(h);
     http::TransferLimits limits;
+    limits.totalTimeoutMs = http::kRequestDeadlineMs;
     limits.connectTimeoutMs = r.settings.connectTimeoutMs;
     limits.sendStallMs = r.settings.sendTimeoutMs;
     limits.receiveStallMs = r.settings.receiveTimeoutMs;

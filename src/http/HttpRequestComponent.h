@@ -9,7 +9,8 @@
 // readers see nothing of a transfer until it has completed.
 //
 // Defaults, because the window thread waits on every request: 5 s to connect, the transfer is
-// given up when no byte has moved for 10 s, at most 10 redirects and only to http or https (never
+// given up when no byte has moved for 10 s or when it has not ended after 20 s in all (whatever
+// the timeouts set), at most 10 redirects and only to http or https (never
 // from https down to http), a body of at most 64 MiB, a response header block of at most 64 KiB.
 // A body or header block over its bound makes the request fail as a whole.
 //

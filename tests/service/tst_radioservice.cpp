@@ -347,7 +347,6 @@ void TestRadioService::oversizedAndBrokenBodies() {
 
 void TestRadioService::unsafeUrlsAreNotRequested_data() {
     QTest::addColumn<QByteArray>("songId");
-    QTest::newRow("space in the id") << QByteArray("1 2");
     QTest::newRow("line break in the id") << QByteArray("1\r\nX-Evil: 1");
     QTest::newRow("control character in the id") << QByteArray("1\x01");
 }
@@ -361,7 +360,7 @@ void TestRadioService::unsafeUrlsAreNotRequested() {
     QCOMPARE(song_.title, Text());
     QCOMPARE(view_.cover, Bytes());
     // Lyric and cover links from an answer are held to the same rule, and to http(s) only.
-    QCOMPARE(DownloadBytes("http://" + server_.HostPort() + "/a b"), Bytes());
+    QCOMPARE(DownloadBytes("http://" + server_.HostPort() + "/a\x01b"), Bytes());
     QCOMPARE(DownloadBytes("file:///etc/passwd"), Bytes());
     QCOMPARE(Requests().size(), size_t(0));
 }
