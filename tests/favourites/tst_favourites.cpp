@@ -87,6 +87,8 @@ private slots:
     void randomPickIsUniform();
     void selectedPlayFillsTheSongRecord();
     void doubleClickWithoutSelectionPlaysEmptyLink();
+    void storedLinkPlaysOnlyAsAWebStream_data();
+    void storedLinkPlaysOnlyAsAWebStream();
     void favouritesTickAtSongEndPlaysARandomFavourite();
 };
 
@@ -247,7 +249,7 @@ void FavouritesTest::randomPickIsUniform() {
     const int rows = 4;
     for (int row = 0; row < rows; ++row) {
         f.list.InsertRow(row);
-        f.list.SetCellText(row, kSongLinkColumn, QByteArray::number(row));
+        f.list.SetCellText(row, kSongLinkColumn, "http://127.0.0.1:9/" + QByteArray::number(row));
     }
     QMap<QByteArray, int> picks;
     const int draws = 400;
@@ -291,6 +293,30 @@ void FavouritesTest::doubleClickWithoutSelectionPlaysEmptyLink() {
     QCOMPARE(f.started, QByteArrayList{QByteArray()});
     QVERIFY(f.song.title.isEmpty());
     QCOMPARE(f.view.标签1->text(), QString());
+}
+
+void FavouritesTest::storedLinkPlaysOnlyAsAWebStream_data() {
+    QTest::addColumn<QByteArray>("link");
+    QTest::addColumn<QByteArray>("started");
+    QTest::newRow("http link") << QByteArray("http://127.0.0.1:9/a.mp3")
+                               << QByteArray("http://127.0.0.1:9/a.mp3");
+    QTest::newRow("random device: no link") << QByteArray("/dev/urandom") << QByteArray();
+    QTest::newRow("zero device as a file URL: no link")
+        << QByteArray("file:///dev/zero") << QByteArray();
+}
+
+// A favourites file is the user's to edit: its links are held to what the service's are.
+void FavouritesTest::storedLinkPlaysOnlyAsAWebStream() {
+    QFETCH(QByteArray, link);
+    QFETCH(QByteArray, started);
+    Fixture f;
+    f.Playing(kRain);
+    f.song.songLink = link;
+    f.favourites.AddFavourite();
+    f.list.SetSelectedRow(0);
+    f.favourites.PlaySelectedFavourite();
+    f.favourites.PlayRandomFavourite();
+    QCOMPARE(f.started, (QByteArrayList{started, started}));
 }
 
 namespace {

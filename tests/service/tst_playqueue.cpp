@@ -59,6 +59,8 @@ private slots:
     void nextSongLeavesFavouritesForDefaultChannel();
     void hearts_data();
     void hearts();
+    void startPlaybackOpensOnlyWebStreams_data();
+    void startPlaybackOpensOnlyWebStreams();
 
 private:
     void SetPlaylist(const std::string& channel, const std::vector<int>& ids) {
@@ -326,6 +328,26 @@ void TestPlayQueue::hearts() {
     }
     QCOMPARE(view_.visible.value("红心歌曲"), heartShown == 1);
     QCOMPARE(view_.visible.value("收藏歌曲"), heartShown == 0);
+}
+
+void TestPlayQueue::startPlaybackOpensOnlyWebStreams_data() {
+    QTest::addColumn<Text>("link");
+    QTest::addColumn<Text>("opened");
+    QTest::newRow("service link with escaped slashes")
+        << Text(R"(http:\/\/h\/mp3\/1.mp3)") << Text(R"(http:\/\/h\/mp3\/1.mp3)");
+    QTest::newRow("https") << Text("https://h/1.mp3") << Text("https://h/1.mp3");
+    QTest::newRow("random device: no link") << Text("/dev/urandom") << Text();
+    QTest::newRow("zero device as a file URL: no link") << Text("file:///dev/zero") << Text();
+    QTest::newRow("relative path: no link") << Text("a.mp3") << Text();
+}
+
+void TestPlayQueue::startPlaybackOpensOnlyWebStreams() {
+    QFETCH(Text, link);
+    QFETCH(Text, opened);
+    view_.volume = 55;
+    playQueue_->StartPlayback(link);
+    QCOMPARE(player_.opened, TextList{opened});
+    QCOMPARE(player_.volumes, TextList{"55"});
 }
 
 int main(int argc, char** argv) {
