@@ -5,9 +5,11 @@ function(lumora_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-    # A fuzzing build instruments every library, so that the fuzzers see into all of them.
+    # A fuzzing build instruments every library, so that the fuzzers see into all of them; any
+    # program linking one (the build's own generators too) takes the sanitizers' run time.
     if(LUMORA_FUZZ)
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+        target_link_options(${name} INTERFACE -fsanitize=address,undefined)
     endif()
 endfunction()
 
