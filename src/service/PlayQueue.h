@@ -42,8 +42,6 @@ public:
     // While a song is being started, the click is carried out once that start has ended.
     void NextSongClicked();
 
-    SongAdvance& advance() { return advance_; }
-
 private:
     void PlaySongUnderCursor();
     void ResetChooser();
