@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "service/CurrentSong.h"
 #include "service/PlayQueue.h"
+#include "service/SongAdvance.h"
 #include "service/SongIdQueue.h"
 #include "support/LocalServer.h"
 #include "ui/FavouritesPanel.h"
@@ -87,6 +88,7 @@ private slots:
     void randomPickIsUniform();
     void selectedPlayFillsTheSongRecord();
     void doubleClickWithoutSelectionPlaysEmptyLink();
+    void nothingStartsInsideASongStart();
     void storedLinkPlaysOnlyAsAWebStream_data();
     void storedLinkPlaysOnlyAsAWebStream();
     void favouritesTickAtSongEndPlaysARandomFavourite();
@@ -293,6 +295,28 @@ void FavouritesTest::doubleClickWithoutSelectionPlaysEmptyLink() {
     QCOMPARE(f.started, QByteArrayList{QByteArray()});
     QVERIFY(f.song.title.isEmpty());
     QCOMPARE(f.view.标签1->text(), QString());
+}
+
+// While a song is being started, the tick's random favourite is not started at all and a
+// double-click is carried out once that start has ended.
+void FavouritesTest::nothingStartsInsideASongStart() {
+    Fixture f;
+    f.Playing(kRain);
+    f.favourites.AddFavourite();
+    SongAdvance advance;
+    QByteArrayList started;
+    Favourites favourites(
+        f.list, f.window, f.window, f.window, f.song, f.queue,
+        [&](const Text& url) { started << url; }, {}, &advance);
+    f.list.SetSelectedRow(0);
+    {
+        const SongAdvance::Starting starting(advance);
+        favourites.PlayRandomFavourite();
+        favourites.PlaySelectedFavourite();
+        QCoreApplication::processEvents();
+        QCOMPARE(started, QByteArrayList{});
+    }
+    QTRY_COMPARE(started, QByteArrayList{"http://127.0.0.1:9/cover/11.jpg.mp3"});
 }
 
 void FavouritesTest::storedLinkPlaysOnlyAsAWebStream_data() {
