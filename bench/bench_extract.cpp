@@ -5,6 +5,7 @@
 
 #include "RunBenchmarks.h"
 #include "service/Extract.h"
+#include "service/RadioService.h"
 
 using namespace lumora;
 
@@ -39,6 +40,34 @@ void BM_ExtractAllBetween_Playlist20000(benchmark::State& state) {
     state.counters["ids"] = static_cast<double>(ids.size());
 }
 BENCHMARK(BM_ExtractAllBetween_Playlist20000)->Unit(benchmark::kMillisecond);
+
+// A hostile playlist answer: `markers` "id": in a row, the one right marker behind them all, so
+// every item overlaps the next. Scanned as the playlist request scans it, with the id bound.
+Text OverlappingAnswer(int markers) {
+    Text answer = R"({"songlist":[{)";
+    for (int i = 0; i < markers; ++i)
+        answer += R"("id":)";
+    return answer + R"(5,"type":0}]})";
+}
+
+void BM_ExtractAllBetween_OverlappingMarkers(benchmark::State& state) {
+    const Text answer = OverlappingAnswer(static_cast<int>(state.range(0)));
+    TextList ids;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            ExtractAllBetween(answer, R"("id":)", R"(,"type")", ids, false, kSongIdMaxLength));
+    }
+    state.SetBytesProcessed(state.iterations() * answer.size());
+    state.SetComplexityN(state.range(0));
+    state.counters["ids"] = static_cast<double>(ids.size());
+}
+BENCHMARK(BM_ExtractAllBetween_OverlappingMarkers)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Arg(800000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_UnescapeUnicode_100KB(benchmark::State& state) {
     const Text answer = EscapedAnswer(100 * 1024);

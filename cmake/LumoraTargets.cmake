@@ -5,6 +5,12 @@ function(lumora_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    # A fuzzing build instruments every library, so that the fuzzers see into all of them; any
+    # program linking one (the build's own generators too) takes the sanitizers' run time.
+    if(LUMORA_FUZZ)
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+        target_link_options(${name} INTERFACE -fsanitize=address,undefined)
+    endif()
 endfunction()
 
 # lumora_test(NAME SOURCES ... [LIBS ...] [ENV ...] [TIMEOUT s])
@@ -26,4 +32,30 @@ function(lumora_test name)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${CMAKE_BINARY_DIR}/test-home;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config;DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/test-home/no-session-bus;${ARG_ENV}")
+endfunction()
+
+# lumora_fuzz(NAME SOURCES ... LIBS ... [DICT file] [RUNS n])
+# A libFuzzer target under build/tests, built only with -DLUMORA_FUZZ=ON (clang). ctest runs it
+# for RUNS executions from a fixed seed; a longer run that keeps what it finds:
+#   build-fuzz/tests/NAME -max_total_time=180 NEW_DIR tests/<subsystem>/NAME_corpus
+function(lumora_fuzz name)
+    if(NOT LUMORA_FUZZ)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "DICT;RUNS" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    if(NOT ARG_RUNS)
+        set(ARG_RUNS 100000)
+    endif()
+    set(options -runs=${ARG_RUNS} -max_len=65536 -rss_limit_mb=2048 -timeout=20 -seed=1)
+    if(ARG_DICT)
+        list(APPEND options -dict=${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DICT})
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${options})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1800)
 endfunction()

@@ -1,15 +1,18 @@
 #include "favourites/Favourites.h"
 
 #include <chrono>
+#include <optional>
 #include <random>
 
 #include "favourites/FavouritesList.h"
 #include "favourites/FavouritesView.h"
 #include "platform/CodePage.h"
+#include "player/PlayerUrl.h"
 #include "service/CurrentSong.h"
 #include "service/Downloads.h"
 #include "service/PlayQueue.h"
 #include "service/QueueView.h"
+#include "service/SongAdvance.h"
 #include "service/SongIdQueue.h"
 #include "service/SongView.h"
 
@@ -21,7 +24,7 @@ Text FavouriteCountCaption(int rows) {
 
 Favourites::Favourites(FavouritesList& list, FavouritesView& view, QueueView& controls,
                        SongView& songView, CurrentSong& song, SongIdQueue& queue,
-                       StartPlayback startPlayback, SaveFile saveFile)
+                       StartPlayback startPlayback, SaveFile saveFile, SongAdvance* advance)
     : list_(list),
       view_(view),
       controls_(controls),
@@ -29,7 +32,8 @@ Favourites::Favourites(FavouritesList& list, FavouritesView& view, QueueView& co
       song_(song),
       queue_(queue),
       startPlayback_(std::move(startPlayback)),
-      saveFile_(std::move(saveFile)) {}
+      saveFile_(std::move(saveFile)),
+      advance_(advance) {}
 
 bool Favourites::RowIsPlayingSong(int row) const {
     return IsFavouriteOf(list_.CellText(row, kTitleColumn), list_.CellText(row, kPictureUrlColumn),
@@ -112,15 +116,25 @@ void Favourites::SwitchToFavourites() {
 }
 
 void Favourites::RandomPlayChosen() {
+    if (advance_ != nullptr && advance_->LaterIfBusy([this] { RandomPlayChosen(); })) return;
     if (list_.RowCount() == 0) return;
+    std::optional<SongAdvance::Starting> starting;
+    if (advance_ != nullptr) starting.emplace(*advance_);
     controls_.SetVisible("红心歌曲", true);
     controls_.SetProgressTimerPeriod(0);
     controls_.SetFavouritesTimerPeriod(kProgressTickMs);
-    PlayRandomFavourite();
+    PlayRandomRow();
     controls_.SetWindowWidth(kNarrowWindowWidth);
 }
 
 void Favourites::PlayRandomFavourite() {
+    if (advance_ != nullptr && advance_->Busy()) return;
+    std::optional<SongAdvance::Starting> starting;
+    if (advance_ != nullptr) starting.emplace(*advance_);
+    PlayRandomRow();
+}
+
+void Favourites::PlayRandomRow() {
     static std::mt19937 generator;
     generator.seed(static_cast<std::mt19937::result_type>(
         std::chrono::high_resolution_clock::now().time_since_epoch().count()));
@@ -132,6 +146,9 @@ void Favourites::PlayRandomFavourite() {
 }
 
 void Favourites::PlaySelectedFavourite() {
+    if (advance_ != nullptr && advance_->LaterIfBusy([this] { PlaySelectedFavourite(); })) return;
+    std::optional<SongAdvance::Starting> starting;
+    if (advance_ != nullptr) starting.emplace(*advance_);
     const int row = list_.SelectedRow();
     controls_.SetVisible("红心歌曲", true);
     PlayRow(row, true);
@@ -159,7 +176,7 @@ void Favourites::PlayRow(int row, bool showAlbum) {
     songView_.SetStripText(caption, 0);
     songView_.SetCoverPicture(DownloadBytes(song_.pictureUrl));
     song_.lyricText = FetchLyricText(song_.lyricsUrl);
-    startPlayback_(song_.songLink);
+    startPlayback_(IsStreamLink(song_.songLink) ? song_.songLink : Text());
     controls_.StartPlayingIndicator();
 }
 

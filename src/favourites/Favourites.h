@@ -13,6 +13,7 @@ namespace lumora {
 
 class FavouritesList;
 class FavouritesView;
+class SongAdvance;
 class SongView;
 struct CurrentSong;
 struct SongIdQueue;
@@ -25,9 +26,12 @@ public:
     using StartPlayback = std::function<void(const Text& url)>;
     using SaveFile = std::function<void()>;
 
+    // With `advance` (shared with the channel queue and the ticks) no favourite starts inside the
+    // start of another song: a choice of the user is then carried out once that start has ended,
+    // a random favourite at a song's end is not started at all.
     Favourites(FavouritesList& list, FavouritesView& view, QueueView& controls, SongView& songView,
                CurrentSong& song, SongIdQueue& queue, StartPlayback startPlayback,
-               SaveFile saveFile);
+               SaveFile saveFile, SongAdvance* advance = nullptr);
 
     // 收藏歌曲: adds the playing song unless the list holds it already ("歌曲收藏已存在" then).
     void AddFavourite();
@@ -39,7 +43,8 @@ public:
     void ClearFavourites();
     // "随机播放": plays a random favourite and keeps playing favourites; nothing on an empty list.
     void RandomPlayChosen();
-    // A random row, uniformly, into the song record, the window and the player.
+    // A random row, uniformly, into the song record, the window and the player. A link that is
+    // no http or https address (IsStreamLink) is given to the player as no link at all.
     void PlayRandomFavourite();
     // A double-click on the list: the selected row (empty texts without a selection).
     void PlaySelectedFavourite();
@@ -50,6 +55,7 @@ public:
 
 private:
     bool RowIsPlayingSong(int row) const;
+    void PlayRandomRow();
     void PlayRow(int row, bool showAlbum);
     void SwitchToFavourites();
 
@@ -61,6 +67,7 @@ private:
     SongIdQueue& queue_;
     StartPlayback startPlayback_;
     SaveFile saveFile_;
+    SongAdvance* advance_;
 };
 
 }  // namespace lumora

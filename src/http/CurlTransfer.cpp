@@ -67,21 +67,21 @@ bool IsRequestableUrl(const Text& url) {
     if (url.size() <= schemeLength) return false;
     for (const char c : url) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7F) return false;
+        if (byte < 0x20 || byte == 0x7F) return false;
     }
     return true;
 }
 
 QByteArray UrlForWire(const Text& url) {
-    bool ascii = true;
+    bool plain = true;
     for (const char c : url)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) return url;
+        plain = plain && static_cast<unsigned char>(c) < 0x80 && c != ' ';
+    if (plain) return url;
     static const char kHex[] = "0123456789ABCDEF";
     QByteArray wire;
     for (const char c : TextToUtf8(url)) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
+        if (byte < 0x80 && c != ' ') {
             wire += c;
         } else {
             wire += '%';
@@ -200,6 +200,7 @@ TransferOutcome CurlTransfer::Run(void* multi, const std::atomic<bool>* abort) {
     connected_ = headersEnded_ = bodyStarted_ = overLimit_ = false;
     uploadedNow_ = uploadTotal_ = 0;
     MarkActivity();
+    const qint64 startMs = lastActivityMs_;
     CURLM* m = multi;
     CURL* h = easy_;
     if (m == nullptr || h == nullptr || curl_multi_add_handle(m, h) != CURLM_OK) return {};
@@ -230,7 +231,12 @@ TransferOutcome CurlTransfer::Run(void* multi, const std::atomic<bool>* abort) {
         // last byte seen in either direction once the connection stands.
         const bool sending = uploadTotal_ > 0 && uploadedNow_ < uploadTotal_;
         const int stallMs = sending ? limits_.sendStallMs : limits_.receiveStallMs;
-        if (connected_ && stallMs > 0 && NowMs() - lastActivityMs_ > stallMs) {
+        const qint64 nowMs = NowMs();
+        if (connected_ && stallMs > 0 && nowMs - lastActivityMs_ > stallMs) {
+            cutShort = true;
+            break;
+        }
+        if (limits_.totalTimeoutMs > 0 && nowMs - startMs > limits_.totalTimeoutMs) {
             cutShort = true;
             break;
         }

@@ -15,6 +15,9 @@ namespace lumora::http {
 // The window thread waits on every request, so a dead or silent peer must not hold it long.
 inline constexpr int kDefaultConnectTimeoutMs = 5000;  // connect, name resolution included
 inline constexpr int kDefaultStallTimeoutMs = 10000;   // no byte moved for this long: give up
+// Whole time of one service answer, lyric file or cover, from the start to the last byte: a peer
+// that trickles a byte at a time resets the stall check for ever, but not this.
+inline constexpr int kRequestDeadlineMs = 20000;
 inline constexpr long kDefaultMaxRedirects = 10;
 inline constexpr qint64 kDefaultMaxBodyBytes = 64LL * 1024 * 1024;
 inline constexpr qint64 kDefaultMaxHeaderBytes = 64LL * 1024;  // per response header block
@@ -34,16 +37,17 @@ private:
 };
 
 // True for an http:// or https:// URL (scheme in any case) with something after the scheme and
-// no space, control character (below 0x20) or DEL in it.
+// no control character (below 0x20) or DEL in it. Spaces are allowed: they go escaped.
 bool IsRequestableUrl(const Text& url);
 
-// The URL as it goes on the wire: program-text characters beyond ASCII become their UTF-8 bytes,
-// percent-escaped; ASCII is left as it stands.
+// The URL as it goes on the wire: a space becomes %20 and program-text characters beyond ASCII
+// their UTF-8 bytes, percent-escaped; the rest of ASCII is left as it stands.
 QByteArray UrlForWire(const Text& url);
 
 // Limits of one transfer. A time of 0 or less means "no bound of ours" (libcurl's own connect
 // bound of 300 s still applies).
 struct TransferLimits {
+    int totalTimeoutMs = 0;  // the whole transfer, connecting included
     int connectTimeoutMs = kDefaultConnectTimeoutMs;
     int sendStallMs = kDefaultStallTimeoutMs;     // while the request body goes out
     int receiveStallMs = kDefaultStallTimeoutMs;  // from then on: waiting and reading

@@ -157,6 +157,7 @@ struct HttpRequestComponent::Request {
     Settings settings;
     std::map<int, QVariant> options;
     qint64 maxBodyBytes = 0;
+    int totalTimeoutMs = 0;
 };
 
 HttpRequestComponent::HttpRequestComponent() {
@@ -246,6 +247,10 @@ void HttpRequestComponent::SetMaxBodyBytes(qint64 maxBytes) {
     maxBodyBytes_ = qMax<qint64>(0, maxBytes);
 }
 
+void HttpRequestComponent::SetTotalTimeout(int ms) {
+    totalTimeoutMs_ = qMax(0, ms);
+}
+
 bool HttpRequestComponent::Open(const Text& method, const Text& url, bool async) {
     JoinWorker(true);
     {
@@ -291,6 +296,7 @@ bool HttpRequestComponent::Send(const std::optional<QVariant>& body) {
     job->settings = settings_;
     job->options = options_;
     job->maxBodyBytes = maxBodyBytes_;
+    job->totalTimeoutMs = totalTimeoutMs_;
     if (!job->async) {
         Publish(RunTransfer(*job));
         std::lock_guard lock(mutex_);
@@ -327,6 +333,7 @@ http::TransferOutcome HttpRequestComponent::RunTransfer(const Request& r) {
     CURL* h = easy_;
     curl_easy_reset(h);
     http::TransferLimits limits;
+    limits.totalTimeoutMs = r.totalTimeoutMs;
     limits.connectTimeoutMs = r.settings.connectTimeoutMs;
     limits.sendStallMs = r.settings.sendTimeoutMs;
     limits.receiveStallMs = r.settings.receiveTimeoutMs;

@@ -9,9 +9,10 @@
 // readers see nothing of a transfer until it has completed.
 //
 // Defaults, because the window thread waits on every request: 5 s to connect, the transfer is
-// given up when no byte has moved for 10 s, at most 10 redirects and only to http or https (never
-// from https down to http), a body of at most 64 MiB, a response header block of at most 64 KiB.
-// A body or header block over its bound makes the request fail as a whole.
+// given up when no byte has moved for 10 s or when it has not ended after 20 s in all (whatever
+// the timeouts set; SetTotalTimeout changes it), at most 10 redirects and only to http or https
+// (never from https down to http), a body of at most 64 MiB, a response header block of at most
+// 64 KiB. A body or header block over its bound makes the request fail as a whole.
 //
 // SetTimeouts(resolve, connect, send, receive), in ms; 0 or -1 lift our bound, other negative
 // values are refused:
@@ -130,6 +131,8 @@ public:
     // Largest response body accepted, in bytes; larger bodies fail the request.
     void SetMaxBodyBytes(qint64 maxBytes);
     qint64 MaxBodyBytes() const { return maxBodyBytes_; }
+    // Longest time a request may take in all, in ms, whatever SetTimeouts says; 0: no such bound.
+    void SetTotalTimeout(int ms);
 
     Settings CurrentSettings() const { return settings_; }
     // The request headers the next Send will carry, "Name: value", in the order first set.
@@ -153,6 +156,7 @@ private:
     Settings settings_;
     std::map<int, QVariant> options_;
     qint64 maxBodyBytes_ = http::kDefaultMaxBodyBytes;
+    int totalTimeoutMs_ = http::kRequestDeadlineMs;
     int lastWaitTimeout_ = 0;
     std::unique_ptr<Request> request_;  // set by Open, consumed by Send
     Text openedUrl_;

@@ -1,4 +1,5 @@
 // The request object's cookie operations and its text-between-markers helper.
+#include <cstring>
 #include <optional>
 
 #include "http/HttpRequest.h"
@@ -24,6 +25,24 @@ Text RunSubs(const Text& t, const Text& s, const Text& e) {
     return engine.Run("Subs", {t, s, e}).toByteArray();
 }
 
+bool IsCookieLineAt(const Text& headers, qsizetype at) {
+    const qsizetype length = qstrlen(kCookieHeader);
+    return at + length <= headers.size() &&
+           qstrnicmp(headers.constData() + at, kCookieHeader, length) == 0;
+}
+
+// Header names are case-insensitive, and HTTP/2 servers send them in lower case: every cookie
+// line's name is written as kCookieHeader, its value left as sent.
+Text WithCookieNamesAsWritten(Text headers) {
+    for (qsizetype at = 0; at >= 0 && at < headers.size();) {
+        if (IsCookieLineAt(headers, at))
+            memcpy(headers.data() + at, kCookieHeader, qstrlen(kCookieHeader));
+        const qsizetype end = headers.indexOf(kLineEnd, at);
+        at = end < 0 ? -1 : end + 2;
+    }
+    return headers;
+}
+
 // A jar entry: where "name=" starts (1-based) and the value up to its ";".
 struct JarEntry {
     int position = -1;
@@ -47,7 +66,7 @@ JarEntry FindJarEntry(const Text& jar, const Text& name) {
 }  // namespace
 
 Text HttpRequest::GetResponseCookie(const Text& name) {
-    const Text headers = GetAllResponseHeaders();
+    const Text headers = WithCookieNamesAsWritten(GetAllResponseHeaders());
     // The rest of the cookie's own header line, with and then without a space after the colon;
     // the value ends at its ";" or at the line end, never in a later header line.
     Text line = RunSubs(headers, kCookieHeader + Text(" ") + name + "=", kLineEnd);
@@ -59,13 +78,13 @@ Text HttpRequest::GetResponseCookie(const Text& name) {
 Text HttpRequest::GetSetCookieLines() {
     Text lines;
     for (const Text& piece : SplitText(GetAllResponseHeaders(), kLineEnd)) {
-        if (piece.startsWith(kCookieHeader)) lines += piece + kLineEnd;
+        if (IsCookieLineAt(piece, 0)) lines += piece + kLineEnd;
     }
     return lines;
 }
 
 Text HttpRequest::UpdateCookieJar() {
-    const Text headers = GetAllResponseHeaders();
+    const Text headers = WithCookieNamesAsWritten(GetAllResponseHeaders());
     const Text marker = kCookieHeader + Text(" ");
     int pos = 0;
     for (;;) {

@@ -15,6 +15,7 @@ Bytes OneShotGet(const Text& url, qint64 maxBytes) {
     Bytes body;
     if (easy != nullptr && multi != nullptr) {
         http::TransferLimits limits;
+        limits.totalTimeoutMs = http::kRequestDeadlineMs;
         limits.maxBodyBytes = qMax<qint64>(0, maxBytes);
         http::CurlTransfer transfer(easy, limits);
         if (transfer.Prepare(url)) {

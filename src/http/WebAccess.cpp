@@ -183,6 +183,8 @@ Bytes WebAccess(WebAccessArguments& a) {
         const int ms = TimeoutMs(timeout);
         component->SetTimeouts(ms, ms, ms, ms);
     }
+    // A song takes as long as it takes; the service answers' 20 s do not apply.
+    component->SetTotalTimeout(0);
     const Text proxy = a.proxy.value_or(Text());
     if (!proxy.isEmpty()) component->SetProxy(2, proxy, {});
 

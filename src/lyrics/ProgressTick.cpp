@@ -5,6 +5,7 @@
 #include "player/MediaPlayer.h"
 #include "player/PlayState.h"
 #include "service/CurrentSong.h"
+#include "service/SongAdvance.h"
 #include "text/WholeNumber.h"
 
 namespace lumora {
@@ -15,22 +16,30 @@ int ProgressWidth(int positionSeconds, int durationSeconds) {
 }
 
 ProgressTick::ProgressTick(const MediaPlayer& player, const CurrentSong& song, ProgressView& view,
-                           Operation stopOwnTimer, Operation nextSong)
+                           Operation stopOwnTimer, Operation nextSong, SongAdvance* advance)
     : player_(player),
       song_(song),
       view_(view),
       stopOwnTimer_(std::move(stopOwnTimer)),
-      nextSong_(std::move(nextSong)) {}
+      nextSong_(std::move(nextSong)),
+      advance_(advance) {}
 
 void ProgressTick::Tick() {
+    // The song being started has not begun yet: its play state says nothing.
+    if (ticking_ || (advance_ != nullptr && advance_->Busy())) return;
+    ticking_ = true;
     const int state = player_.GetPlayState();
     if (state == kStateStopped || state == kStateUndefined || state == kStateReady) {
-        // Stopped before next song runs, which starts a timer again as its first step.
-        if (stopOwnTimer_) stopOwnTimer_();
-        if (nextSong_) nextSong_();
-        return;
+        if (advance_ == nullptr || advance_->AdvanceDue()) {
+            // Stopped before next song runs, which starts a timer again as its first step.
+            if (stopOwnTimer_) stopOwnTimer_();
+            if (nextSong_) nextSong_();
+        }
+    } else if (state == kStatePlaying) {
+        if (advance_ != nullptr) advance_->SongPlaying();
+        ShowProgress();
     }
-    if (state == kStatePlaying) ShowProgress();
+    ticking_ = false;
 }
 
 void ProgressTick::ShowProgress() {

@@ -13,6 +13,7 @@ namespace lumora {
 
 class MediaPlayer;
 class ProgressView;
+class SongAdvance;
 struct CurrentSong;
 
 // Width of the full progress track 进度条_灰, in pixels.
@@ -27,11 +28,14 @@ public:
 
     // Keeps references to player, song and view, which must outlive the tick. `stopOwnTimer` sets
     // the period of the tick's own timer to 0; `nextSong` starts the next song (and with it a
-    // timer again).
+    // timer again). With `advance` (which must outlive the tick too) the tick does nothing while a
+    // song is being started, and waits as it says after songs that failed one after another.
     ProgressTick(const MediaPlayer& player, const CurrentSong& song, ProgressView& view,
-                 Operation stopOwnTimer, Operation nextSong);
+                 Operation stopOwnTimer, Operation nextSong, SongAdvance* advance = nullptr);
 
     // One tick: by play state, the next song (0, 1, 10), an update (3) or nothing (any other).
+    // A tick that arrives while this one is still running (the next song lets window messages
+    // run) does nothing.
     void Tick();
 
 private:
@@ -42,6 +46,8 @@ private:
     ProgressView& view_;
     Operation stopOwnTimer_;
     Operation nextSong_;
+    SongAdvance* advance_;
+    bool ticking_ = false;
 };
 
 }  // namespace lumora

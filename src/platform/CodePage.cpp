@@ -27,7 +27,69 @@ QByteArray ReplacementIn(const char* toCode) {
     return QByteArray(out, static_cast<qsizetype>(sizeof out - outLeft));
 }
 
+bool InRange(unsigned char byte, unsigned char low, unsigned char high) {
+    return byte >= low && byte <= high;
+}
+
+// Bytes of the GB18030 character starting at data[0] (not ASCII) by its form alone: 2 (lead,
+// trail), 4 (lead, digit, lead, digit), or 0 when no character can start there.
+qsizetype MultiByteLength(const unsigned char* data, qsizetype available) {
+    if (!InRange(data[0], 0x81, 0xFE) || available < 2) return 0;
+    if (InRange(data[1], 0x40, 0x7E) || InRange(data[1], 0x80, 0xFE)) return 2;
+    if (InRange(data[1], 0x30, 0x39) && available >= 4 && InRange(data[2], 0x81, 0xFE) &&
+        InRange(data[3], 0x30, 0x39)) {
+        return 4;
+    }
+    return 0;
+}
+
 }  // namespace
+
+QString TextToStringMapped(const QByteArray& text, QList<qsizetype>& byteOffsets) {
+    byteOffsets.clear();
+    byteOffsets.reserve(text.size() + 1);
+    QString out;
+    out.reserve(text.size());
+    iconv_t cd = iconv_open("UTF-16LE", kProgramCodePage);
+    const bool converter = cd != reinterpret_cast<iconv_t>(-1);
+    const auto* data = reinterpret_cast<const unsigned char*>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype at = 0; at < size;) {
+        if (data[at] < 0x80) {
+            out += QChar(data[at]);
+            byteOffsets += at++;
+            continue;
+        }
+        // One character at a time, so that every unit is known to come from it.
+        const qsizetype length = MultiByteLength(data + at, size - at);
+        char16_t units[4];
+        size_t produced = 0;
+        if (length > 0 && converter) {
+            char* inPtr = const_cast<char*>(text.constData() + at);
+            size_t inLeft = static_cast<size_t>(length);
+            char* outPtr = reinterpret_cast<char*>(units);
+            size_t outLeft = sizeof units;
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
+                inLeft == 0) {
+                produced = (sizeof units - outLeft) / 2;
+            }
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        if (produced == 0) {
+            out += QChar(0xFFFD);
+            byteOffsets += at++;
+            continue;
+        }
+        for (size_t unit = 0; unit < produced; ++unit) {
+            out += QChar(units[unit]);
+            byteOffsets += at;
+        }
+        at += length;
+    }
+    byteOffsets += size;
+    if (converter) iconv_close(cd);
+    return out;
+}
 
 QByteArray ConvertCodePage(const QByteArray& bytes, const char* fromCode, const char* toCode) {
     if (bytes.isEmpty()) return {};

@@ -4,6 +4,7 @@
 // (in GB18030: 84 31 A4 37) and conversion goes on with the next byte; nothing is cut.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace lumora {
@@ -18,5 +19,11 @@ QByteArray Utf8ToText(const QByteArray& utf8);   // UTF-8 -> program text
 QByteArray TextToUtf8(const QByteArray& text);   // program text -> UTF-8
 QString TextToString(const QByteArray& text);    // program text -> UTF-16, for widgets
 QByteArray StringToText(const QString& string);  // UTF-16 -> program text
+
+// Program text -> UTF-16 like TextToString, and in `byteOffsets` for every UTF-16 unit the byte
+// offset in `text` of the character it comes from, followed by text.size(): the units [a, b)
+// stand for the bytes [byteOffsets[a], byteOffsets[b]). Each byte that cannot be decoded becomes
+// one U+FFFD of its own.
+QString TextToStringMapped(const QByteArray& text, QList<qsizetype>& byteOffsets);
 
 }  // namespace lumora

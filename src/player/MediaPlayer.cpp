@@ -166,7 +166,7 @@ Text MediaPlayer::FormatTime(int seconds) const {
 }
 
 int MediaPlayer::ParseTime(const Text& time) const {
-    const TextList pieces = SplitText(time.left(5), ":");
+    const TextList pieces = SplitText(LeftCharacters(time, 5), ":");
     if (pieces.size() < 2) return 0;
     return LeadingInteger(pieces[0]) * 60 + LeadingInteger(pieces[1]);
 }

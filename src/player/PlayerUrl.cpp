@@ -81,4 +81,9 @@ std::optional<QByteArray> PlayableAddress(const QByteArray& url) {
     return std::nullopt;
 }
 
+bool IsStreamLink(const QByteArray& url) {
+    const std::optional<QByteArray> address = PlayableAddress(url);
+    return address && (address->startsWith("http://") || address->startsWith("https://"));
+}
+
 }  // namespace lumora

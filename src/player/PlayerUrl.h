@@ -14,4 +14,9 @@ namespace lumora {
 // path (relative paths are taken from the working directory).
 std::optional<QByteArray> PlayableAddress(const QByteArray& url);
 
+// True when a song link from the service or the favourites file may go to the player: only an
+// http or https address that PlayableAddress accepts. A local path, a file URL (/dev/urandom, a
+// FIFO) or any other scheme would have the player read whatever the link names.
+bool IsStreamLink(const QByteArray& url);
+
 }  // namespace lumora

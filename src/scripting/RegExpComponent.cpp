@@ -24,23 +24,14 @@ QString ToString(const Text& text) {
     return TextToString(text);
 }
 
-Text ToText(QStringView piece) {
-    bool ascii = true;
-    for (QChar c : piece) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) return piece.toLatin1();
-    return StringToText(piece.toString());
-}
-
 }  // namespace
 
-RegExpMatchCollection::RegExpMatchCollection(QString subject, int groupCount,
-                                             QList<qsizetype> spans)
-    : subject_(std::move(subject)), groupCount_(groupCount), spans_(std::move(spans)) {}
+RegExpMatchCollection::RegExpMatchCollection(Text subject, QList<qsizetype> byteOffsets,
+                                             int groupCount, QList<qsizetype> spans)
+    : subject_(std::move(subject)),
+      byteOffsets_(std::move(byteOffsets)),
+      groupCount_(groupCount),
+      spans_(std::move(spans)) {}
 
 int RegExpMatchCollection::Count() const {
     return static_cast<int>(spans_.size() / (2 * (groupCount_ + 1)));
@@ -49,7 +40,9 @@ int RegExpMatchCollection::Count() const {
 Text RegExpMatchCollection::Span(qsizetype at) const {
     const qsizetype start = spans_[at];
     if (start < 0) return {};
-    return ToText(QStringView(subject_).mid(start, spans_[at + 1]));
+    const qsizetype end = start + spans_[at + 1];
+    if (byteOffsets_.isEmpty()) return subject_.mid(start, end - start);
+    return subject_.mid(byteOffsets_[start], byteOffsets_[end] - byteOffsets_[start]);
 }
 
 bool RegExpMatchCollection::Value(int index, Text& value) const {
@@ -97,7 +90,10 @@ bool RegExpComponent::Test(const Text& text) const {
 }
 
 std::shared_ptr<const RegExpMatchCollection> RegExpComponent::Execute(const Text& text) const {
-    QString subject = ToString(text);
+    QList<qsizetype> byteOffsets;
+    const QString subject = IsAscii(text.constData(), text.size())
+                                ? QString::fromLatin1(text)
+                                : TextToStringMapped(text, byteOffsets);
     const int groupCount = expression_.captureCount();
     QList<qsizetype> spans;
     auto record = [&](const QRegularExpressionMatch& match) {
@@ -114,7 +110,7 @@ std::shared_ptr<const RegExpMatchCollection> RegExpComponent::Execute(const Text
         const QRegularExpressionMatch match = expression_.match(subject);
         if (match.hasMatch()) record(match);
     }
-    return std::make_shared<const RegExpMatchCollection>(std::move(subject), groupCount,
+    return std::make_shared<const RegExpMatchCollection>(text, std::move(byteOffsets), groupCount,
                                                          std::move(spans));
 }
 

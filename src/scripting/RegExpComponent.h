@@ -14,10 +14,15 @@
 
 namespace lumora {
 
-// The matches of one "Execute": immutable, shared by every object that holds it.
+// The matches of one "Execute": immutable, shared by every object that holds it. Matched text
+// is given back as the very bytes of the subject that matched, also where they are no valid
+// program text.
 class RegExpMatchCollection {
 public:
-    RegExpMatchCollection(QString subject, int groupCount, QList<qsizetype> spans);
+    // `spans` are UTF-16 positions in the decoded subject; `byteOffsets` maps them to bytes of
+    // `subject` (TextToStringMapped), empty when the two are the same (ASCII).
+    RegExpMatchCollection(Text subject, QList<qsizetype> byteOffsets, int groupCount,
+                          QList<qsizetype> spans);
 
     int Count() const;  // "count"
     // "Value" of item `index` (0-based); false when there is no such item.
@@ -31,7 +36,8 @@ public:
 private:
     Text Span(qsizetype at) const;
 
-    QString subject_;
+    Text subject_;
+    QList<qsizetype> byteOffsets_;
     int groupCount_;
     QList<qsizetype> spans_;  // per match, (start, length) for the match and each group
 };

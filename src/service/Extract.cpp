@@ -44,7 +44,7 @@ Text QuoteMarker() {
 }
 
 Text ExtractBetween(const Text& source, const Text& left, const Text& right, int startPos,
-                    bool ignoreCase) {
+                    bool ignoreCase, int maxLength) {
     const Text leftMarker = ReplaceText(left, QuoteMarker(), "\"");
     const Text rightMarker = ReplaceText(right, QuoteMarker(), "\"");
     const int found = FindText(source, leftMarker, startPos, ignoreCase);
@@ -52,8 +52,22 @@ Text ExtractBetween(const Text& source, const Text& left, const Text& right, int
     const int p = found + static_cast<int>(leftMarker.size());
     const int end = FindText(source, rightMarker, p, ignoreCase);
     if (end < 0) return {};
+    if (maxLength > 0 && end - p >= maxLength) return {};
     return source.mid(p - 1, end - p);
 }
+
+namespace {
+
+// True when a search that walks `marker` character by character ends right after it, so that
+// the position after a match lies on the walk of the search that found the match.
+bool EndsOnCharacter(const Text& marker) {
+    qsizetype at = 0;
+    while (at < marker.size())
+        at += IsLeadByte(marker.at(at)) ? 2 : 1;
+    return at == marker.size();
+}
+
+}  // namespace
 
 int ExtractAllBetween(const Text& source, const Text& left, const Text& right, TextList& results,
                       bool ignoreCase, int maxLength, const Text& prefix, const Text& suffix,
@@ -61,17 +75,37 @@ int ExtractAllBetween(const Text& source, const Text& left, const Text& right, T
     results.clear();
     // An empty left marker would match at the same place for ever.
     if (left.isEmpty()) return 0;
+    const qsizetype fixedLength = prefix.size() + suffix.size() +
+                                  (withLeft == 1 ? left.size() : 0) +
+                                  (withRight == 1 ? right.size() : 0);
+    // Markers that overlap (many lefts before one right) would search for the same right marker
+    // again for every left: the right marker found last still answers while the next search
+    // starts at or before it on the same character walk.
+    const bool reuseRight = EndsOnCharacter(left);
+    int rightFrom = 0;
+    int rightAt = -1;
     int pos = startPos;
     for (;;) {
         const int found = FindText(source, left, pos, ignoreCase);
         if (found < 0) break;
         pos = found + static_cast<int>(left.size());
-        const int end = FindText(source, right, pos, ignoreCase);
+        const bool known = reuseRight && rightAt > 0 && rightFrom <= pos && pos <= rightAt;
+        const int end = known ? rightAt : FindText(source, right, pos, ignoreCase);
         if (end < 0) break;
-        Text item = prefix + source.mid(pos - 1, end - pos) + suffix;
-        if (withLeft == 1) item.prepend(left);
-        if (withRight == 1) item.append(right);
-        if (maxLength == 0 || item.size() < maxLength) results.append(item);
+        rightFrom = pos;
+        rightAt = end;
+        // Measured before anything is copied: a match too long to keep costs nothing.
+        const qsizetype length = fixedLength + (end - pos);
+        if (maxLength == 0 || length < maxLength) {
+            Text item;
+            item.reserve(length);
+            if (withLeft == 1) item += left;
+            item += prefix;
+            item.append(source.constData() + pos - 1, end - pos);
+            item += suffix;
+            if (withRight == 1) item += right;
+            results.append(item);
+        }
         LetWindowMessagesRun();
     }
     return static_cast<int>(results.size());

@@ -10,15 +10,18 @@ namespace lumora {
 Text QuoteMarker();
 
 // The text between the first `left` at or after startPos (1 or less: the first byte) and the
-// next `right` after it; empty text when either marker is missing.
+// next `right` after it; empty text when either marker is missing, and when maxLength is not 0
+// and the text would be maxLength bytes or longer (then nothing is copied).
 Text ExtractBetween(const Text& source, const Text& left, const Text& right, int startPos = 0,
-                    bool ignoreCase = false);
+                    bool ignoreCase = false, int maxLength = 0);
 
 // Empties `results`, then appends every text between `left` and the next `right`, each built
 // as [left] prefix inner suffix [right] (withLeft/withRight 1 add the markers) and kept only
-// when maxLength is 0 or its length is below maxLength. The next search for `left` starts at
-// the inner text just taken. Lets pending window messages run three times per item, so other
-// handlers may see `results` partly filled. Returns the number of entries in `results`.
+// when maxLength is 0 or its length is below maxLength (a longer match is never copied). The
+// next search for `left` starts at the inner text just taken, so markers may overlap; the time
+// stays linear in the length of the source even then. Lets pending window messages run three times
+// per item, so other handlers may see `results` partly filled. Returns the number of entries in
+// `results`.
 int ExtractAllBetween(const Text& source, const Text& left, const Text& right, TextList& results,
                       bool ignoreCase = false, int maxLength = 0, const Text& prefix = {},
                       const Text& suffix = {}, int withLeft = 0, int withRight = 0,

@@ -2,10 +2,12 @@
 
 #include "platform/CodePage.h"
 #include "player/MediaPlayer.h"
+#include "player/PlayerUrl.h"
 #include "service/ChannelCatalogue.h"
 #include "service/CurrentSong.h"
 #include "service/QueueView.h"
 #include "service/RadioService.h"
+#include "service/SongAdvance.h"
 #include "service/SongIdQueue.h"
 
 namespace lumora {
@@ -16,10 +18,25 @@ Text RandomPlayMode() {
 }
 
 PlayQueue::PlayQueue(RadioService& service, SongIdQueue& queue, CurrentSong& song,
-                     MediaPlayer& player, QueueView& view)
-    : service_(service), queue_(queue), song_(song), player_(player), view_(view) {}
+                     MediaPlayer& player, QueueView& view, SongAdvance* advance)
+    : service_(service),
+      queue_(queue),
+      song_(song),
+      player_(player),
+      view_(view),
+      ownAdvance_(advance == nullptr ? std::make_unique<SongAdvance>() : nullptr),
+      advance_(advance == nullptr ? *ownAdvance_ : *advance) {}
+
+PlayQueue::~PlayQueue() = default;
 
 void PlayQueue::PlayNextInQueue() {
+    // Never a song inside the start of another: the ticks hold back while one runs.
+    if (advance_.Busy()) return;
+    const SongAdvance::Starting starting(advance_);
+    PlaySongUnderCursor();
+}
+
+void PlayQueue::PlaySongUnderCursor() {
     view_.SetProgressTimerPeriod(kProgressTickMs);
     if (queue_.cursor < 1 || queue_.cursor > queue_.ids.size()) {
         // An empty list after a failed request, a one-id list after its refill, or the list
@@ -46,24 +63,29 @@ void PlayQueue::PlayNextInQueue() {
 }
 
 void PlayQueue::StartPlayback(const Text& url) {
-    player_.OpenUrl(url);
+    // A link that is no web stream goes as no link at all: the song then counts as failed.
+    player_.OpenUrl(IsStreamLink(url) ? url : Text());
     player_.SetVolume(Text::number(view_.VolumePosition()));
 }
 
 void PlayQueue::SelectChannel(int index) {
+    if (advance_.LaterIfBusy([this, index] { SelectChannel(index); })) return;
     ResetChooser();
     ShowPauseInsteadOfResume();
     const ChannelEntry* entry = ChannelAt(index);
     if (entry == nullptr || entry->IsHeading()) return;
+    const SongAdvance::Starting starting(advance_);
     view_.SetChannelCaption(entry->caption);
     queue_.channelId = entry->channelId;
     service_.FetchPlaylist();
     queue_.cursor = 1;
-    PlayNextInQueue();
+    PlaySongUnderCursor();
 }
 
 void PlayQueue::NextSongClicked() {
-    PlayNextInQueue();
+    if (advance_.LaterIfBusy([this] { NextSongClicked(); })) return;
+    const SongAdvance::Starting starting(advance_);
+    PlaySongUnderCursor();
     view_.SetFavouritesTimerPeriod(0);
     if (queue_.playMode == RandomPlayMode()) {
         view_.SetChannelCaption(DefaultChannelCaption());

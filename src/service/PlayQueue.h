@@ -3,6 +3,8 @@
 // refilling the list when its last song has started, switching channels from the chooser and
 // skipping with the next-song button. Window thread only.
 
+#include <memory>
+
 #include "text/Text.h"
 
 namespace lumora {
@@ -10,6 +12,7 @@ namespace lumora {
 class MediaPlayer;
 class QueueView;
 class RadioService;
+class SongAdvance;
 struct CurrentSong;
 struct SongIdQueue;
 
@@ -18,23 +21,29 @@ Text RandomPlayMode();
 
 class PlayQueue {
 public:
-    // Keeps references; all must outlive the queue.
+    // Keeps references; all must outlive the queue. `advance` is shared with the favourites and
+    // the ticks; without one the queue keeps its own.
     PlayQueue(RadioService& service, SongIdQueue& queue, CurrentSong& song, MediaPlayer& player,
-              QueueView& view);
+              QueueView& view, SongAdvance* advance = nullptr);
+    ~PlayQueue();
 
     // Fetches, shows and plays the song under the cursor and advances the cursor. A cursor
     // outside the list refetches the playlist from its start; with still no id, the progress
-    // timer stops and nothing plays.
+    // timer stops and nothing plays. Called while a song is being started, it does nothing.
     void PlayNextInQueue();
-    // Opens url in the player (it starts by itself) at the volume slider's position.
+    // Opens url in the player (it starts by itself) at the volume slider's position; a link that
+    // is no http or https address (IsStreamLink) is given to the player as no link at all.
     void StartPlayback(const Text& url);
     // The chooser's item `index` was selected: a channel row switches channel and plays its
-    // first song; a heading only closes the chooser.
+    // first song; a heading only closes the chooser. While a song is being started, the choice
+    // is carried out once that start has ended.
     void SelectChannel(int index);
     // The next-song button: the next channel song; leaves favourites for the default channel.
+    // While a song is being started, the click is carried out once that start has ended.
     void NextSongClicked();
 
 private:
+    void PlaySongUnderCursor();
     void ResetChooser();
     void ShowPauseInsteadOfResume();
     void CheckFavouriteHearts();
@@ -44,6 +53,8 @@ private:
     CurrentSong& song_;
     MediaPlayer& player_;
     QueueView& view_;
+    std::unique_ptr<SongAdvance> ownAdvance_;
+    SongAdvance& advance_;
 };
 
 }  // namespace lumora

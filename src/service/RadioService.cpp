@@ -30,6 +30,11 @@ const Text kPictureRight = "@s";
 const Text kIdLeft = R"("id":)";
 const Text kIdRight = R"(,"type")";
 
+// One value of a song, searched from the start of the answer.
+Text Field(const Text& answer, const Text& left, const Text& right) {
+    return ExtractBetween(answer, left, right, 0, false, kSongFieldMaxLength);
+}
+
 Text WithoutBackslashes(const Text& text) {
     Text out;
     for (const Text& piece : SplitText(text, "\\"))
@@ -57,18 +62,18 @@ Text RadioService::Get(const Text& pathAndQuery) {
 
 void RadioService::FetchPlaylist() {
     const Text answer = Get("/dev/api/?tn=playlist&id=" + queue_.channelId);
-    ExtractAllBetween(answer, kIdLeft, kIdRight, queue_.ids);
+    ExtractAllBetween(answer, kIdLeft, kIdRight, queue_.ids, false, kSongIdMaxLength);
 }
 
 void RadioService::FetchSongLink(const Text& songId) {
     const Text answer = Get("/data/music/songlink?songIds=" + songId);
     song_.lyricsUrl.clear();
-    song_.title = UnescapeUnicode(ExtractBetween(answer, kTitleLeft, kTitleRight));
-    song_.artist = UnescapeUnicode(ExtractBetween(answer, kArtistLeft, kArtistRight));
-    song_.album = UnescapeUnicode(ExtractBetween(answer, kAlbumLeft, kAlbumRight));
-    song_.lrcLink = ExtractBetween(answer, kLrcLeft, kLrcRight);
-    song_.songLink = ExtractBetween(answer, kSongLinkLeft, kSongLinkRight);
-    song_.rate = ExtractBetween(answer, kRateLeft, kRateRight);
+    song_.title = UnescapeUnicode(Field(answer, kTitleLeft, kTitleRight));
+    song_.artist = UnescapeUnicode(Field(answer, kArtistLeft, kArtistRight));
+    song_.album = UnescapeUnicode(Field(answer, kAlbumLeft, kAlbumRight));
+    song_.lrcLink = Field(answer, kLrcLeft, kLrcRight);
+    song_.songLink = Field(answer, kSongLinkLeft, kSongLinkRight);
+    song_.rate = Field(answer, kRateLeft, kRateRight);
     if (view_ != nullptr) {
         view_->SetTitleCaption(song_.title);
         view_->SetAlbumCaption(song_.album);
@@ -83,7 +88,7 @@ void RadioService::FetchSongLink(const Text& songId) {
 void RadioService::FetchSongInfo(const Text& songId) {
     const Text answer = Get("/data/music/songinfo?songIds=" + songId);
     song_.pictureUrl.clear();
-    song_.songPicRadio = ExtractBetween(answer, kPictureLeft, kPictureRight);
+    song_.songPicRadio = Field(answer, kPictureLeft, kPictureRight);
     song_.pictureUrl.append(WithoutBackslashes(song_.songPicRadio));
     const Bytes picture = DownloadBytes(song_.pictureUrl, kMaxCoverBytes);
     if (view_ != nullptr) view_->SetCoverPicture(picture);

@@ -18,6 +18,12 @@ Text ServiceHost();
 
 // Bound on a service answer read into memory; a larger answer counts as a failed request.
 inline constexpr qint64 kMaxServiceAnswerBytes = 4 * 1024 * 1024;
+// A song id is a short run of digits: a playlist item this long or longer is no id and is passed
+// over without being copied, however the answer's markers overlap.
+inline constexpr int kSongIdMaxLength = 64;
+// No title, name or link of a song is this long: a longer value counts as missing, so that a
+// hostile answer never reaches the window's labels.
+inline constexpr int kSongFieldMaxLength = 8192;
 
 class RadioService {
 public:

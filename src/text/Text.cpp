@@ -73,4 +73,11 @@ TextList SplitText(const Text& source, const Text& separator) {
     return pieces;
 }
 
+Text LeftCharacters(const Text& text, int count) {
+    qsizetype end = 0;
+    for (int taken = 0; taken < count && end < text.size(); ++taken)
+        end += IsLeadByte(text.at(end)) ? 2 : 1;
+    return text.left(end);
+}
+
 }  // namespace lumora

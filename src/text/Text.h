@@ -31,4 +31,7 @@ Text ReplaceText(const Text& source, const Text& what, const Text& with, bool ig
 // Splits at every occurrence of `separator` (character-aware); always at least one piece.
 TextList SplitText(const Text& source, const Text& separator);
 
+// The first `count` characters of `text`, a two-byte character counting as one.
+Text LeftCharacters(const Text& text, int count);
+
 }  // namespace lumora

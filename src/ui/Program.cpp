@@ -23,6 +23,7 @@
 #include "service/ChannelCatalogue.h"
 #include "service/PlayQueue.h"
 #include "service/RadioService.h"
+#include "service/SongAdvance.h"
 #include "ui/DropDownList.h"
 #include "ui/FavouritesMenu.h"
 #include "ui/FavouritesPanel.h"
@@ -49,17 +50,22 @@ Program::Program(std::unique_ptr<ProgramState> state, const Text& serviceHost,
     : state_(std::move(state)),
       dataDirectory_(dataDirectory.isEmpty() ? ProgramDataDirectory() : dataDirectory) {
     window_ = std::make_unique<MainWindow>(state_->song);
+    advance_ = std::make_unique<SongAdvance>([this](int failedSongs, int waitSeconds) {
+        PlayerView* view = window_->音乐播放外形框;
+        view->提示->SetCaption(waitSeconds > 0 ? AdvanceWaitTip(failedSongs, waitSeconds)
+                                               : VolumeTip(view->滑块条1->Position()));
+    });
     service_ =
         std::make_unique<RadioService>(*state_->http, state_->song, state_->queue, window_.get(),
                                        serviceHost.isEmpty() ? ServiceHost() : serviceHost);
     radio_ = std::make_unique<PlayQueue>(*service_, state_->queue, state_->song, *state_->player,
-                                         *window_);
+                                         *window_, advance_.get());
     ReportList& list = *window_->外形框2->收藏歌曲列表;
     const QString favouritesPath = FavouritesPath(dataDirectory_);
     favourites_ = std::make_unique<Favourites>(
         list, *window_, *window_, *window_, state_->song, state_->queue,
         [this](const Text& url) { radio_->StartPlayback(url); },
-        [&list, favouritesPath] { SaveFavourites(list, favouritesPath); });
+        [&list, favouritesPath] { SaveFavourites(list, favouritesPath); }, advance_.get());
     transport_ = new Transport(*window_, *state_->player);
     hotKey_ = new GlobalHotKey(this);
     termination_ = new TerminationSignal(this);
@@ -120,10 +126,10 @@ void Program::ConnectTicks() {
     MainWindow* window = window_.get();
     channelTick_ = std::make_unique<ProgressTick>(
         *state_->player, state_->song, *window, [window] { window->times->SetPeriod(0); },
-        [this] { radio_->PlayNextInQueue(); });
+        [this] { radio_->PlayNextInQueue(); }, advance_.get());
     favouritesTick_ = std::make_unique<ProgressTick>(
         *state_->player, state_->song, *window, [window] { window->收藏歌曲时钟->SetPeriod(0); },
-        [this] { favourites_->PlayRandomFavourite(); });
+        [this] { favourites_->PlayRandomFavourite(); }, advance_.get());
     connect(window->times, &FormTimer::ticked, this, [this] { channelTick_->Tick(); });
     connect(window->收藏歌曲时钟, &FormTimer::ticked, this, [this] { favouritesTick_->Tick(); });
 }

@@ -24,6 +24,7 @@ class MprisService;
 class PlayQueue;
 class ProgressTick;
 class RadioService;
+class SongAdvance;
 class TerminationSignal;
 class Transport;
 
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<ProgramState> state_;
     QString dataDirectory_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<SongAdvance> advance_;  // shared by the queue, the favourites and the ticks
     std::unique_ptr<RadioService> service_;
     std::unique_ptr<PlayQueue> radio_;
     std::unique_ptr<Favourites> favourites_;

@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "service/CurrentSong.h"
 #include "service/PlayQueue.h"
+#include "service/SongAdvance.h"
 #include "service/SongIdQueue.h"
 #include "support/LocalServer.h"
 #include "ui/FavouritesPanel.h"
@@ -87,6 +88,9 @@ private slots:
     void randomPickIsUniform();
     void selectedPlayFillsTheSongRecord();
     void doubleClickWithoutSelectionPlaysEmptyLink();
+    void nothingStartsInsideASongStart();
+    void storedLinkPlaysOnlyAsAWebStream_data();
+    void storedLinkPlaysOnlyAsAWebStream();
     void favouritesTickAtSongEndPlaysARandomFavourite();
 };
 
@@ -247,7 +251,7 @@ void FavouritesTest::randomPickIsUniform() {
     const int rows = 4;
     for (int row = 0; row < rows; ++row) {
         f.list.InsertRow(row);
-        f.list.SetCellText(row, kSongLinkColumn, QByteArray::number(row));
+        f.list.SetCellText(row, kSongLinkColumn, "http://127.0.0.1:9/" + QByteArray::number(row));
     }
     QMap<QByteArray, int> picks;
     const int draws = 400;
@@ -291,6 +295,52 @@ void FavouritesTest::doubleClickWithoutSelectionPlaysEmptyLink() {
     QCOMPARE(f.started, QByteArrayList{QByteArray()});
     QVERIFY(f.song.title.isEmpty());
     QCOMPARE(f.view.标签1->text(), QString());
+}
+
+// While a song is being started, the tick's random favourite is not started at all and a
+// double-click is carried out once that start has ended.
+void FavouritesTest::nothingStartsInsideASongStart() {
+    Fixture f;
+    f.Playing(kRain);
+    f.favourites.AddFavourite();
+    SongAdvance advance;
+    QByteArrayList started;
+    Favourites favourites(
+        f.list, f.window, f.window, f.window, f.song, f.queue,
+        [&](const Text& url) { started << url; }, {}, &advance);
+    f.list.SetSelectedRow(0);
+    {
+        const SongAdvance::Starting starting(advance);
+        favourites.PlayRandomFavourite();
+        favourites.PlaySelectedFavourite();
+        QCoreApplication::processEvents();
+        QCOMPARE(started, QByteArrayList{});
+    }
+    QTRY_COMPARE(started, QByteArrayList{"http://127.0.0.1:9/cover/11.jpg.mp3"});
+}
+
+void FavouritesTest::storedLinkPlaysOnlyAsAWebStream_data() {
+    QTest::addColumn<QByteArray>("link");
+    QTest::addColumn<QByteArray>("started");
+    QTest::newRow("http link") << QByteArray("http://127.0.0.1:9/a.mp3")
+                               << QByteArray("http://127.0.0.1:9/a.mp3");
+    QTest::newRow("random device: no link") << QByteArray("/dev/urandom") << QByteArray();
+    QTest::newRow("zero device as a file URL: no link")
+        << QByteArray("file:///dev/zero") << QByteArray();
+}
+
+// A favourites file is the user's to edit: its links are held to what the service's are.
+void FavouritesTest::storedLinkPlaysOnlyAsAWebStream() {
+    QFETCH(QByteArray, link);
+    QFETCH(QByteArray, started);
+    Fixture f;
+    f.Playing(kRain);
+    f.song.songLink = link;
+    f.favourites.AddFavourite();
+    f.list.SetSelectedRow(0);
+    f.favourites.PlaySelectedFavourite();
+    f.favourites.PlayRandomFavourite();
+    QCOMPARE(f.started, (QByteArrayList{started, started}));
 }
 
 namespace {

@@ -12,6 +12,7 @@
 //   /unsized/N        N bytes "x" closed by the end of the connection
 //   /cut              Content-Length 1000, then the connection drops after 500 bytes
 //   /stall?ms=        Content-Length 10: 5 bytes, a pause of ms, 5 bytes
+//   /trickle?bytes=&ms=  Content-Length bytes: one byte "x" every ms
 //   /auth             Basic user:secret or 401
 //   /gate             waits for OpenGate() (at most 5 s), then "complete body"
 //   /half-gate        Content-Length 20: 10 bytes, waits for OpenGate(), 10 bytes
@@ -177,6 +178,15 @@ private:
                 10, "text/plain", [ms](size_t offset, size_t, httplib::DataSink& sink) {
                     if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                     return sink.write("12345", 5);
+                });
+        });
+        s.Get("/trickle", [](const httplib::Request& req, httplib::Response& res) {
+            const size_t bytes = std::stoul(req.get_param_value("bytes"));
+            const int ms = std::stoi(req.get_param_value("ms"));
+            res.set_content_provider(
+                bytes, "text/plain", [ms](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                    return sink.write("x", 1);
                 });
         });
         s.Get("/auth", [](const httplib::Request& req, httplib::Response& res) {

@@ -83,6 +83,12 @@ void TestCookieJar::updateCookieJar_data() {
     QTest::newRow("only the marker with its space is read")
         << Text("a=1;") << Text("Set-Cookie:z=1\r\n") << Text("a=1;");
     QTest::newRow("no cookie headers") << Text("a=1;") << Text("Server: x\r\n") << Text("a=1;");
+    QTest::newRow("header names in lower case, as HTTP/2 sends them; values as sent")
+        << Text("a=1;")
+        << Text(
+               "content-type: text/html\r\nset-cookie: a=Five; path=/\r\nSET-COOKIE: c=7\r\n"
+               "x-set-cookie: d=8\r\n")
+        << Text("a=Five;c=7;");
     QTest::newRow("a cookie line without its line end is not taken")
         << Text("a=1;") << Text("Set-Cookie: b=2") << Text("a=1;");
     QTest::newRow("Chinese value kept byte for byte")
@@ -122,6 +128,12 @@ void TestCookieJar::getResponseCookie_data() {
     QTest::newRow("empty value") << Text("Set-Cookie: a=; path=/\r\n") << Text("a") << Text();
     QTest::newRow("Chinese value")
         << T("Set-Cookie: n=周杰伦; path=/\r\n") << Text("n") << T("周杰伦");
+    QTest::newRow("header name in lower case, value as sent")
+        << Text("server: x\r\nset-cookie: sid=AbC; path=/\r\n") << Text("sid") << Text("AbC");
+    QTest::newRow("header name in lower case, without the space")
+        << Text("set-cookie:sid=AbC; path=/\r\n") << Text("sid") << Text("AbC");
+    QTest::newRow("a header merely ending in the name is no cookie header")
+        << Text("x-set-cookie: sid=AbC;\r\n") << Text("sid") << Text();
     QTest::newRow("no headers") << Text() << Text("a") << Text();
 }
 
@@ -141,8 +153,9 @@ void TestCookieJar::getSetCookieLines_data() {
     QTest::newRow("cookie lines in header order, with or without the space")
         << Text("Server: x\r\nSet-Cookie: a=1\r\nContent-Type: text/html\r\nSet-Cookie:b=2\r\n")
         << Text("Set-Cookie: a=1\r\nSet-Cookie:b=2\r\n");
-    QTest::newRow("the header name's case counts")
-        << Text("set-cookie: a=1\r\nSET-COOKIE: b=2\r\n") << Text();
+    QTest::newRow("header names in any case, lines as sent")
+        << Text("set-cookie: a=1\r\nX-Set-Cookie: c=3\r\nSET-COOKIE: b=Two\r\n")
+        << Text("set-cookie: a=1\r\nSET-COOKIE: b=Two\r\n");
     QTest::newRow("no cookie headers") << Text("Server: x\r\n") << Text();
     QTest::newRow("no headers") << Text() << Text();
 }
@@ -273,6 +286,8 @@ void TestCookieJar::cookieHeadersAsSentOnTheWire_data() {
         << QByteArray("Set-Cookie:sid=abc; path=/\r\n") << Text("abc") << Text();
     QTest::newRow("without a ';'")
         << QByteArray("Set-Cookie: sid=abc\r\nX-Later: a;b\r\n") << Text("abc") << Text("sid=abc;");
+    QTest::newRow("name in lower case, as HTTP/2 servers send it")
+        << QByteArray("set-cookie: sid=AbC; path=/\r\n") << Text("AbC") << Text("sid=AbC;");
 }
 
 void TestCookieJar::cookieHeadersAsSentOnTheWire() {

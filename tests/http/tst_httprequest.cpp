@@ -484,8 +484,9 @@ void TestHttpRequest::silentFailures_data() {
 
     QTest::newRow("refused connection")
         << QByteArray("CLOSED") << 0 << qint64(0) << 0 << 0 << 0 << QByteArray();
-    QTest::newRow("space in the URL: not requested")
-        << QByteArray("/reply?a b") << 0 << qint64(0) << 0 << 0 << 0 << QByteArray();
+    QTest::newRow("space in the URL goes escaped")
+        << QByteArray("/echo/a b?c d") << 0 << qint64(0) << 200 << 9 << 1
+        << QByteArray("/echo/a%20b?c%20d");
     QTest::newRow("control character in the URL: not requested")
         << QByteArray("/reply\x01") << 0 << qint64(0) << 0 << 0 << 0 << QByteArray();
     QTest::newRow("non-ASCII goes as escaped UTF-8")
@@ -515,6 +516,9 @@ void TestHttpRequest::silentFailures_data() {
         << QByteArray("/cut") << 0 << qint64(0) << 0 << 0 << 1 << QByteArray();
     QTest::newRow("silence past the receive timeout")
         << QByteArray("/stall?ms=2500") << 500 << qint64(0) << 0 << 0 << 1 << QByteArray();
+    // A byte every half second never trips the 10 s silence check; 60 of them take 30 s.
+    QTest::newRow("trickle past the total deadline")
+        << QByteArray("/trickle?bytes=60&ms=500") << 0 << qint64(0) << 0 << 0 << 1 << QByteArray();
     QTest::newRow("pause within the receive timeout")
         << QByteArray("/stall?ms=300") << 3000 << qint64(0) << 200 << 10 << 1 << QByteArray();
 }

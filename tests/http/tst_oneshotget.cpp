@@ -42,8 +42,13 @@ void TestOneShotGet::get_data() {
     QTest::newRow("empty URL: empty") << QByteArray() << mib << QByteArray() << 0;
     QTest::newRow("ftp URL: empty")
         << QByteArray("ftp://127.0.0.1:1/x") << mib << QByteArray() << 0;
-    QTest::newRow("space in the URL: not requested")
-        << QByteArray("/reply?a b") << mib << QByteArray() << 0;
+    QTest::newRow("space in the URL goes escaped")
+        << QByteArray("/reply?a b") << mib << QByteArray("reply") << 1;
+    QTest::newRow("control character in the URL: not requested")
+        << QByteArray("/reply?a\x01") << mib << QByteArray() << 0;
+    // A byte every half second never trips the 10 s silence check; 60 of them take 30 s.
+    QTest::newRow("trickle past the total deadline: empty")
+        << QByteArray("/trickle?bytes=60&ms=500") << mib << QByteArray() << 1;
     QTest::newRow("refused connection: empty") << QByteArray("CLOSED") << mib << QByteArray() << 0;
 }
 

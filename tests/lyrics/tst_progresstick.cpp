@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "player/MediaPlayer.h"
 #include "service/CurrentSong.h"
+#include "service/SongAdvance.h"
 
 using namespace lumora;
 
@@ -70,7 +71,92 @@ class TestProgressTick : public QObject {
 private slots:
     void tick_data();
     void tick();
+    void noAdvanceWhileASongIsBeingStarted();
+    void advanceWaitsAfterFailedSongsInARow();
+    void aTickInsideTheNextSongDoesNothing();
 };
+
+namespace {
+
+// A player whose play state the test sets.
+class StatePlayer : public MediaPlayer {
+public:
+    StatePlayer() : MediaPlayer(nullptr) {}
+    int GetPlayState() const override { return state; }
+    int state = 0;
+};
+
+// A tick over a StatePlayer and a SongAdvance on a clock of the test's own, counting what it
+// starts and stops.
+struct AdvanceFixture {
+    qint64 nowMs = 0;
+    SongAdvance advance{{}, [this] { return nowMs; }};
+    StatePlayer player;
+    CurrentSong song;
+    RecordingProgressView view;
+    int stops = 0;
+    int nextSongs = 0;
+    std::function<void()> duringNextSong;
+    ProgressTick tick{player,
+                      song,
+                      view,
+                      [this] { ++stops; },
+                      [this] {
+                          const SongAdvance::Starting starting(advance);
+                          ++nextSongs;
+                          if (duringNextSong) duringNextSong();
+                      },
+                      &advance};
+};
+
+}  // namespace
+
+void TestProgressTick::noAdvanceWhileASongIsBeingStarted() {
+    AdvanceFixture f;
+    {
+        const SongAdvance::Starting starting(f.advance);
+        f.tick.Tick();  // the song being started reads as nothing loaded yet
+    }
+    QCOMPARE(f.stops, 0);
+    QCOMPARE(f.nextSongs, 0);
+    f.tick.Tick();
+    QCOMPARE(f.stops, 1);
+    QCOMPARE(f.nextSongs, 1);
+}
+
+void TestProgressTick::advanceWaitsAfterFailedSongsInARow() {
+    AdvanceFixture f;
+    f.tick.Tick();  // no song yet: the first counts as failed, the next follows at once
+    f.tick.Tick();  // the second fails too: a second's wait
+    QCOMPARE(f.nextSongs, 1);
+    f.nowMs += 999;
+    f.tick.Tick();
+    QCOMPARE(f.nextSongs, 1);
+    QCOMPARE(f.stops, 1);
+    f.nowMs += 1;
+    f.tick.Tick();
+    QCOMPARE(f.nextSongs, 2);
+    // This one plays, then ends: the next follows at once, and the count starts again.
+    f.player.state = 3;
+    f.tick.Tick();
+    f.player.state = 1;
+    f.tick.Tick();
+    QCOMPARE(f.nextSongs, 3);
+    QCOMPARE(f.advance.FailedSongs(), 0);
+}
+
+void TestProgressTick::aTickInsideTheNextSongDoesNothing() {
+    AdvanceFixture f;
+    int depth = 0;
+    f.duringNextSong = [&] {
+        ++depth;
+        if (depth < 5) f.tick.Tick();  // a tick due while the next song's playlist is scanned
+    };
+    f.tick.Tick();
+    QCOMPARE(depth, 1);
+    QCOMPARE(f.nextSongs, 1);
+    QCOMPARE(f.stops, 1);
+}
 
 void TestProgressTick::tick_data() {
     QTest::addColumn<int>("state");

@@ -11,6 +11,8 @@ class TestPlayerUrl : public QObject {
 private slots:
     void playableAddress_data();
     void playableAddress();
+    void isStreamLink_data();
+    void isStreamLink();
 };
 
 void TestPlayerUrl::playableAddress_data() {
@@ -66,6 +68,29 @@ void TestPlayerUrl::playableAddress() {
     const std::optional<QByteArray> result = PlayableAddress(url);
     QCOMPARE(result.has_value(), opened);
     if (opened) QCOMPARE(*result, address);
+}
+
+void TestPlayerUrl::isStreamLink_data() {
+    QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<bool>("stream");
+    QTest::newRow("http") << QByteArray("http://h:8/mp3/1.mp3") << true;
+    QTest::newRow("service link with escaped slashes")
+        << QByteArray(R"(http:\/\/h\/mp3\/101.mp3)") << true;
+    QTest::newRow("https, scheme in capitals") << QByteArray("HTTPS://h/x.mp3") << true;
+    QTest::newRow("blanks around a web link") << QByteArray(" http://h/x.mp3 ") << true;
+    QTest::newRow("random device") << QByteArray("/dev/urandom") << false;
+    QTest::newRow("zero device as a file URL") << QByteArray("file:///dev/zero") << false;
+    QTest::newRow("named pipe by its path") << QByteArray("/tmp/lumora.fifo") << false;
+    QTest::newRow("relative path") << QByteArray("songs/a.mp3") << false;
+    QTest::newRow("ftp") << QByteArray("ftp://h/a.mp3") << false;
+    QTest::newRow("http without host") << QByteArray(R"(http:\/\/)") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestPlayerUrl::isStreamLink() {
+    QFETCH(QByteArray, url);
+    QFETCH(bool, stream);
+    QCOMPARE(IsStreamLink(url), stream);
 }
 
 QTEST_APPLESS_MAIN(TestPlayerUrl)

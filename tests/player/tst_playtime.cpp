@@ -56,6 +56,13 @@ void TestPlayTime::parseTime_data() {
     QTest::newRow("empty seconds") << QByteArray("5:") << 300;
     QTest::newRow("seconds above 59 counted") << QByteArray("99:99") << 6039;
     QTest::newRow("Chinese text") << Utf8ToText("三:四") << 0;
+    // Five characters, not five bytes: a two-byte character counts once.
+    QTest::newRow("two-byte character first: both digits of the seconds kept")
+        << Utf8ToText("时1:34") << 34;
+    QTest::newRow("two-byte character first: seconds cut after the fifth character")
+        << Utf8ToText("分1:234") << 23;
+    QTest::newRow("two two-byte characters: the colon still among the five")
+        << Utf8ToText("分秒1:7") << 7;
 }
 
 void TestPlayTime::parseTime() {

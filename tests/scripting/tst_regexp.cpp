@@ -68,6 +68,14 @@ void TestRegExp::execute_data() {
         << Text("^.$") << -1 << -1 << Gbk("中") << true << TextList{Gbk("中")};
     QTest::newRow("no match on a second byte")
         << Text("@") << -1 << -1 << Text("\xA0@x@") << true << TextList{"@"};
+    // Bytes that are no text in the code page come back as they were, not as U+FFFD.
+    QTest::newRow("0x80 and 0xFF matched as the bytes they are")
+        << Text("a.-") << -1 << -1 << Text("a\x80-a\xFF-") << true
+        << TextList{Text("a\x80-"), Text("a\xFF-")};
+    QTest::newRow("lone lead byte matched as itself")
+        << Text("q. ") << -1 << -1 << Text("q\x81 ") << true << TextList{Text("q\x81 ")};
+    QTest::newRow("lead byte cut off at the end")
+        << Text("z.$") << -1 << -1 << Gbk("中z") + "\x81" << true << TextList{Text("z\x81")};
     QTest::newRow("invalid pattern fails")
         << Text("(ab") << -1 << -1 << Text("ab") << false << TextList{};
     QTest::newRow("invalid class fails")
@@ -173,6 +181,11 @@ void TestRegExp::replace_data() {
         << Text("x*") << -1 << Text("axb") << omitted << -1 << Text("ab");
     QTest::newRow("second byte of a character left alone")
         << Text("@") << -1 << Text("\xA0@x@") << std::optional<Text>("-") << -1 << Text("\xA0@x-");
+    QTest::newRow("match with bytes that are no text replaced")
+        << Text("\\d.") << -1 << Text("1\x80-2\xFF-3\x81 ") << std::optional<Text>("#") << -1
+        << Text("#-#-# ");
+    QTest::newRow("match with a four-byte character replaced")
+        << Text("x.y") << -1 << Text("x\x81\x30\x81\x30y x\x80y") << omitted << -1 << Text(" ");
     QTest::newRow("Chinese match replaced")
         << Gbk("中.") << -1 << Gbk("中文好") << omitted << -1 << Gbk("好");
 }

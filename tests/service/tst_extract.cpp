@@ -19,6 +19,8 @@ class TestExtract : public QObject {
 private slots:
     void extractBetween_data();
     void extractBetween();
+    void extractBetweenBound_data();
+    void extractBetweenBound();
     void extractAllBetween_data();
     void extractAllBetween();
     void extractAllBetweenLetsHandlersRun();
@@ -74,6 +76,21 @@ void TestExtract::extractBetween() {
     QCOMPARE(ExtractBetween(source, left, right, startPos, ignoreCase), expected);
 }
 
+void TestExtract::extractBetweenBound_data() {
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<Text>("expected");
+    QTest::newRow("no bound") << 0 << Text("abc");
+    QTest::newRow("value shorter than the bound") << 4 << Text("abc");
+    QTest::newRow("value as long as the bound: none") << 3 << Text();
+    QTest::newRow("value longer than the bound: none") << 1 << Text();
+}
+
+void TestExtract::extractBetweenBound() {
+    QFETCH(int, maxLength);
+    QFETCH(Text, expected);
+    QCOMPARE(ExtractBetween("x<abc>y", "<", ">", 0, false, maxLength), expected);
+}
+
 struct AllCase {
     bool ignoreCase = false;
     int maxLength = 0;
@@ -119,6 +136,25 @@ void TestExtract::extractAllBetween_data() {
     QTest::newRow("playlist ids")
         << Text(R"({"songlist":[{"id":11,"type":0},{"id":22,"type":0},{"id":33,"type":0}]})")
         << Text(R"("id":)") << Text(R"(,"type")") << AllCase{} << TextList{"11", "22", "33"};
+    QTest::newRow("overlapping left markers share the one right marker")
+        << Text(R"("id":"id":"id":5,"type")") << Text(R"("id":)") << Text(R"(,"type")") << AllCase{}
+        << TextList{R"("id":"id":5)", R"("id":5)", "5"};
+    QTest::newRow("overlapping markers with a bound: only the short ones")
+        << Text(R"("id":"id":"id":5,"type")") << Text(R"("id":)") << Text(R"(,"type")")
+        << AllCase{.maxLength = 7} << TextList{R"("id":5)", "5"};
+    QTest::newRow("bound counts the markers, prefix and suffix")
+        << Text("[ab][a][]") << Text("[") << Text("]")
+        << AllCase{.maxLength = 5, .prefix = "<", .suffix = ">", .withLeft = 1}
+        << TextList{"[<a>", "[<>"};
+    QTest::newRow("a right marker passed by is searched afresh")
+        << Text("[1]2][3]") << Text("[") << Text("]") << AllCase{} << TextList{"1", "3"};
+    QTest::newRow("overlapping markers across two-byte characters")
+        << T("[[中]") << Text("[") << Text("]") << AllCase{} << TextList{T("[中"), T("中")};
+    // A left marker that ends in a lead byte puts the next search off the previous one's walk:
+    // from byte 2, 0xA0 0x5D is one character; from byte 3 the ']' stands alone.
+    QTest::newRow("a left marker ending in a lead byte: each right marker searched afresh")
+        << Text("\xA0\xA0]]") << Text("\xA0") << Text("]") << AllCase{}
+        << TextList{Text("\xA0]"), Text()};
     QTest::newRow("empty left marker finds nothing")
         << Text("abc") << Text() << Text("b") << AllCase{} << TextList{};
 }

@@ -13,6 +13,7 @@
 #include "service/CurrentSong.h"
 #include "service/PlayQueue.h"
 #include "service/RadioService.h"
+#include "service/SongAdvance.h"
 #include "service/SongIdQueue.h"
 #include "support/LocalServer.h"
 
@@ -59,6 +60,10 @@ private slots:
     void nextSongLeavesFavouritesForDefaultChannel();
     void hearts_data();
     void hearts();
+    void choicesDuringAStartFollowIt_data();
+    void choicesDuringAStartFollowIt();
+    void startPlaybackOpensOnlyWebStreams_data();
+    void startPlaybackOpensOnlyWebStreams();
 
 private:
     void SetPlaylist(const std::string& channel, const std::vector<int>& ids) {
@@ -326,6 +331,55 @@ void TestPlayQueue::hearts() {
     }
     QCOMPARE(view_.visible.value("红心歌曲"), heartShown == 1);
     QCOMPARE(view_.visible.value("收藏歌曲"), heartShown == 0);
+}
+
+void TestPlayQueue::choicesDuringAStartFollowIt_data() {
+    QTest::addColumn<bool>("click");  // the next-song button; otherwise the channel 80后
+    QTest::newRow("next-song button") << true;
+    QTest::newRow("channel chosen") << false;
+}
+
+// A click that arrives while a song is being started (the playlist scan lets it through) is
+// carried out after that start, never inside it; a tick's next song then does not start at all.
+void TestPlayQueue::choicesDuringAStartFollowIt() {
+    QFETCH(bool, click);
+    SetPlaylist(kDefaultChannelId, {7, 8, 9});
+    SetPlaylist("public_shiguang_80hou", {4, 5});
+    SongAdvance advance;
+    PlayQueue queue(*service_, queue_, song_, player_, view_, &advance);
+    queue_.ids = {"1", "2"};
+    {
+        const SongAdvance::Starting starting(advance);
+        if (click) {
+            queue.NextSongClicked();
+        } else {
+            queue.SelectChannel(14);
+        }
+        queue.PlayNextInQueue();
+        QCoreApplication::processEvents();
+        QCOMPARE(player_.opened, TextList{});
+    }
+    QTRY_COMPARE(player_.opened, TextList{SongUrl(click ? 1 : 4)});
+}
+
+void TestPlayQueue::startPlaybackOpensOnlyWebStreams_data() {
+    QTest::addColumn<Text>("link");
+    QTest::addColumn<Text>("opened");
+    QTest::newRow("service link with escaped slashes")
+        << Text(R"(http:\/\/h\/mp3\/1.mp3)") << Text(R"(http:\/\/h\/mp3\/1.mp3)");
+    QTest::newRow("https") << Text("https://h/1.mp3") << Text("https://h/1.mp3");
+    QTest::newRow("random device: no link") << Text("/dev/urandom") << Text();
+    QTest::newRow("zero device as a file URL: no link") << Text("file:///dev/zero") << Text();
+    QTest::newRow("relative path: no link") << Text("a.mp3") << Text();
+}
+
+void TestPlayQueue::startPlaybackOpensOnlyWebStreams() {
+    QFETCH(Text, link);
+    QFETCH(Text, opened);
+    view_.volume = 55;
+    playQueue_->StartPlayback(link);
+    QCOMPARE(player_.opened, TextList{opened});
+    QCOMPARE(player_.volumes, TextList{"55"});
 }
 
 int main(int argc, char** argv) {

@@ -1,6 +1,10 @@
 // The service client against a real HTTP server on loopback that answers what each test sets,
 // including malformed, oversized and broken answers.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QTest>
 #include <map>
 #include <mutex>
@@ -23,6 +27,28 @@ namespace {
 Text T(const char* utf8) {
     return Utf8ToText(utf8);
 }
+
+// While it lives, the process may take at most `extra` bytes of address space more than it holds
+// now: an allocation beyond that fails (and fails the test) instead of taking the machine's memory.
+class AddressSpaceBound {
+public:
+    explicit AddressSpaceBound(qint64 extra) {
+        getrlimit(RLIMIT_AS, &saved_);
+        QFile statm("/proc/self/statm");
+        if (!statm.open(QIODevice::ReadOnly)) return;
+        const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
+        rlimit bound = saved_;
+        bound.rlim_cur = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + extra);
+        if (saved_.rlim_max == RLIM_INFINITY || bound.rlim_cur < saved_.rlim_max)
+            setrlimit(RLIMIT_AS, &bound);
+    }
+    ~AddressSpaceBound() { setrlimit(RLIMIT_AS, &saved_); }
+    AddressSpaceBound(const AddressSpaceBound&) = delete;
+    AddressSpaceBound& operator=(const AddressSpaceBound&) = delete;
+
+private:
+    rlimit saved_{};
+};
 
 // What the server sends for one request target.
 struct Canned {
@@ -66,6 +92,7 @@ private slots:
     void songInfo();
     void playlist_data();
     void playlist();
+    void playlistOfOverlappingMarkersStaysSmall();
     void lyricText_data();
     void lyricText();
     void oversizedAndBrokenBodies_data();
@@ -73,6 +100,7 @@ private slots:
     void unsafeUrlsAreNotRequested_data();
     void unsafeUrlsAreNotRequested();
     void deadServiceGivesEmptyFields();
+    void spacesInLinksGoEscaped();
 
 private:
     void Serve(const std::string& target, Canned canned) {
@@ -193,6 +221,10 @@ void TestRadioService::songLinkMalformed_data() {
     QTest::newRow("truncated answer")
         << QByteArray(R"({"songName":"Half","artistId":"1","artistNa)") << Text("Half") << Text()
         << Text("Kbps") << Text("Half - ");
+    QTest::newRow("a title longer than any title counts as missing")
+        << QByteArray(R"({"songName":")" + QByteArray(kSongFieldMaxLength, 'x') +
+                      R"(","artistId":"1","artistName":"X","albumId":1})")
+        << Text() << Text("X") << Text("Kbps") << Text(" - X");
     QTest::newRow("binary garbage") << QByteArray("\x00\xff\xfe\x81\x00songName", 11) << Text()
                                     << Text() << Text("Kbps") << Text(" - ");
 }
@@ -262,6 +294,13 @@ void TestRadioService::playlist_data() {
     QTest::newRow("no id key: empty list")
         << QByteArray(R"({"songlist":[{"sid":5,"type":0}]})") << TextList{};
     QTest::newRow("empty answer: empty list") << QByteArray() << TextList{};
+    QTest::newRow("an item too long to be an id is passed over")
+        << QByteArray(R"({"songlist":[{"id":)" + QByteArray(kSongIdMaxLength, '1') +
+                      R"(,"type":0},{"id":5,"type":0}]})")
+        << TextList{"5"};
+    QTest::newRow("overlapping markers: only the items short enough to be ids")
+        << QByteArray(R"({"songlist":[{"id":"id":"id":5,"type":0}]})")
+        << TextList{R"("id":"id":5)", R"("id":5)", "5"};
 }
 
 void TestRadioService::playlist() {
@@ -275,6 +314,29 @@ void TestRadioService::playlist() {
     service.FetchPlaylist();
     QCOMPARE(queue_.ids, ids);
     QCOMPARE(queue_.cursor, 2);
+}
+
+// 200,000 "id": markers with the one right marker behind them all. Every item overlaps the next,
+// and each one runs to the end of the answer: kept whole they would take many gigabytes, so the
+// process is given a bound on its address space that only a copy of such items can cross.
+void TestRadioService::playlistOfOverlappingMarkersStaysSmall() {
+    constexpr int kMarkers = 200000;
+    QByteArray answer = R"({"songlist":[{)";
+    for (int i = 0; i < kMarkers; ++i)
+        answer += R"("id":)";
+    answer += R"(5,"type":0}]})";
+    Serve("/dev/api/?tn=playlist&id=public_tuijian_rege", {answer.toStdString()});
+    queue_.channelId = "public_tuijian_rege";
+    RadioService service(http_, song_, queue_, nullptr, server_.HostPort());
+    {
+        const AddressSpaceBound bound(qint64(1) << 30);
+        service.FetchPlaylist();
+    }
+    // Only the items shorter than an id may be ("id": is 5 bytes) were kept.
+    const int kept = (kSongIdMaxLength - 1 - 1) / 5 + 1;
+    QCOMPARE(int(queue_.ids.size()), kept);
+    QCOMPARE(queue_.ids.last(), Text("5"));
+    QCOMPARE(queue_.ids.first().size(), (kept - 1) * 5 + 1);
 }
 
 void TestRadioService::lyricText_data() {
@@ -347,7 +409,6 @@ void TestRadioService::oversizedAndBrokenBodies() {
 
 void TestRadioService::unsafeUrlsAreNotRequested_data() {
     QTest::addColumn<QByteArray>("songId");
-    QTest::newRow("space in the id") << QByteArray("1 2");
     QTest::newRow("line break in the id") << QByteArray("1\r\nX-Evil: 1");
     QTest::newRow("control character in the id") << QByteArray("1\x01");
 }
@@ -361,7 +422,7 @@ void TestRadioService::unsafeUrlsAreNotRequested() {
     QCOMPARE(song_.title, Text());
     QCOMPARE(view_.cover, Bytes());
     // Lyric and cover links from an answer are held to the same rule, and to http(s) only.
-    QCOMPARE(DownloadBytes("http://" + server_.HostPort() + "/a b"), Bytes());
+    QCOMPARE(DownloadBytes("http://" + server_.HostPort() + "/a\x01b"), Bytes());
     QCOMPARE(DownloadBytes("file:///etc/passwd"), Bytes());
     QCOMPARE(Requests().size(), size_t(0));
 }
@@ -383,6 +444,21 @@ void TestRadioService::deadServiceGivesEmptyFields() {
     QCOMPARE(view_.rateCaption, Text("Kbps"));
     QCOMPARE(view_.cover, Bytes());
     QCOMPARE(song_.pictureUrl, Text());
+}
+
+void TestRadioService::spacesInLinksGoEscaped() {
+    // Links as the service writes them, a space in the lyric file's and the cover's names.
+    Serve("/data/music/songlink?songIds=9", {R"({"songName":"A","artistId":"1","lrcLink":")" +
+                                             Link("/lrc/moon light.lrc") + R"(","time":1})"});
+    Serve("/lrc/moon%20light.lrc", {"[00:01.00]words", "text/plain"});
+    Serve("/data/music/songinfo?songIds=9",
+          {R"({"songPicRadio":")" + Link("/cover/front page.jpg") + R"(@s_1,w_300"})"});
+    Serve("/cover/front%20page.jpg", {"picture bytes", "image/jpeg"});
+    RadioService service(http_, song_, queue_, &view_, server_.HostPort());
+    service.FetchSongLink("9");
+    service.FetchSongInfo("9");
+    QCOMPARE(song_.lyricText, Text("[00:01.00]words"));
+    QCOMPARE(view_.cover, Bytes("picture bytes"));
 }
 
 int main(int argc, char** argv) {
