@@ -3,6 +3,7 @@
 // into bytes that are not audio, seeking, what the stream says about itself (length, tags in
 // the encodings Chinese files use) and a stream in another format. Silent output.
 #include <QCoreApplication>
+#include <QFile>
 #include <QTest>
 #include <chrono>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "player/MediaPlayer.h"
 #include "player/PlayerComponent.h"
 #include "support/LocalServer.h"
+#include "support/StationProcess.h"
 
 using namespace lumora;
 using lumora::test::LocalServer;
@@ -99,6 +101,8 @@ private slots:
     void tagTexts_data();
     void tagTexts();
     void otherFormatPlaysThroughMpv();
+    void stationSongs_data();
+    void stationSongs();
 
 private:
     void Serve(const QByteArray& body, Fault fault = Fault::None) {
@@ -314,6 +318,35 @@ void TestStreaming::otherFormatPlaysThroughMpv() {
     QVERIFY(polled.highest > 2.0);
     QCOMPARE(player_->GetMediaType(), Text("wav"));
     QVERIFY(qAbs(player_->GetDuration() - 3.0) < 0.2);
+}
+
+void TestStreaming::stationSongs_data() {
+    QTest::addColumn<QByteArray>("id");
+    QTest::newRow("Chinese tags") << QByteArray("101");
+    QTest::newRow("Latin tags") << QByteArray("103");
+    QTest::newRow("title beyond the BMP") << QByteArray("104");
+}
+
+void TestStreaming::stationSongs() {
+    QFETCH(QByteArray, id);
+    // The station's own list says what each song is: id, title, artist, ..., duration, bitrate.
+    QFile list(QStringLiteral(LUMORA_DEMO_LIBRARY "/library.tsv"));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QList<QByteArray> row;
+    while (!list.atEnd() && (row.isEmpty() || row[0] != id))
+        row = list.readLine().trimmed().split('\t');
+    QCOMPARE(row.value(0), id);
+    test::StationProcess station(QStringLiteral(LUMORA_STATION_PROGRAM));
+    QVERIFY(station.Start());
+    player_->OpenUrl("http://" + station.host() + "/mp3/" + id + ".mp3");
+    const Polled polled = PollUntilState(*player_, 3);
+    QVERIFY(polled.reached);
+    QCOMPARE(polled.states, (QList<int>{9, 3}));
+    QCOMPARE(player_->GetTitle(), Utf8ToText(row[1]));
+    QCOMPARE(player_->GetAuthor(), Utf8ToText(row[2]));
+    QVERIFY(qAbs(player_->GetDuration() - row[8].toDouble()) < 1.0);
+    QCOMPARE(player_->GetBitrate(), Text(row[9] + " kbit/sec"));
+    QCOMPARE(player_->GetMediaType(), Text("mp3"));
 }
 
 QTEST_GUILESS_MAIN(TestStreaming)
