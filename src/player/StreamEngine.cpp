@@ -399,8 +399,12 @@ void StreamEngine::PlaySession(uint64_t generation, const QByteArray& address) {
         if (reader) retire();
         return;
     }
-    // Played out: wait until the last sample has been heard.
-    while (Current(generation) && output_ && output_->Latency() > 0.005) {
+    // Played out: wait until the last sample has been heard. The wait is worked out once: a
+    // sound server may go on reporting its sink's own latency once the stream has run dry.
+    const auto heard = std::chrono::steady_clock::now() +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                           std::chrono::duration<double>(output_ ? output_->Latency() : 0));
+    while (Current(generation) && std::chrono::steady_clock::now() < heard) {
         publishPosition();
         std::this_thread::sleep_for(20ms);
     }
