@@ -11,8 +11,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A connection that brings no byte for this long is taken for stalled and asked again.
-constexpr long kStallSeconds = 2;
+// A connection that brings no byte for this long is taken for stalled and asked again. (libcurl's
+// own low-speed limit averages over several seconds, so a stall right after a burst would count
+// only after five or more.)
+constexpr auto kStall = std::chrono::seconds(2);
+// A stream that has given nothing yet may take longer to answer at first.
+constexpr auto kFirstAnswer = std::chrono::seconds(10);
 constexpr long kConnectSeconds = 5;
 // How long a stream that broke off is asked again without a byte arriving before it is given up.
 constexpr auto kResumeBound = std::chrono::seconds(15);
@@ -57,7 +61,8 @@ private:
     int64_t skip_ = 0;  // bytes to drop from a server that ignored the Range header
     bool paused_ = false;
     bool receivedAny_ = false;
-    Clock::time_point lastByte_ = Clock::now();
+    Clock::time_point lastByte_ = Clock::now();      // of the stream, for the resume bound
+    Clock::time_point lastActivity_ = Clock::now();  // of this request, for a stall
 };
 
 void HttpStreamReader::Run() {
@@ -104,6 +109,7 @@ HttpStreamReader::Attempt HttpStreamReader::Request(CURL* easy) {
     status_ = 0;
     skip_ = 0;
     paused_ = false;
+    lastActivity_ = Clock::now();
     curl_easy_reset(easy);
     curl_easy_setopt(easy, CURLOPT_URL, address_.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -113,8 +119,6 @@ HttpStreamReader::Attempt HttpStreamReader::Request(CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Lumora/1.0");
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpStreamReader::DataThunk);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpStreamReader::ProgressThunk);
@@ -162,13 +166,19 @@ size_t HttpStreamReader::OnData(const char* data, size_t size) {
         receivedAny_ = true;
         lastByte_ = Clock::now();
     }
+    lastActivity_ = Clock::now();
     return size;
 }
 
 int HttpStreamReader::OnProgress() {
     if (stop_) return 1;
     // Waiting for room in the ring is not a stall.
-    if (paused_) lastByte_ = Clock::now();
+    const Clock::time_point now = Clock::now();
+    if (paused_) {
+        lastByte_ = now;
+        lastActivity_ = now;
+    }
+    if (now - lastActivity_ > (receivedAny_ ? kStall : kFirstAnswer)) return 1;
     if (paused_ && ring_->Free() >= kResumeRoom) {
         paused_ = false;
         curl_easy_pause(easy_, CURLPAUSE_CONT);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -110,6 +111,7 @@ private:
         body_ = body.toStdString();
         fault_ = fault;
         ranges_.clear();
+        resumedDuringStall_ = false;
     }
     QList<QByteArray> Ranges() {
         std::lock_guard lock(mutex_);
@@ -122,6 +124,8 @@ private:
     std::string body_;
     Fault fault_ = Fault::None;
     QList<QByteArray> ranges_;  // the Range header of every request, "" when none
+    std::atomic<bool> stalling_{false};
+    std::atomic<bool> resumedDuringStall_{false};  // asked again while a stalled answer hung on
     QByteArray tone8_;
     std::shared_ptr<PlayerComponent> component_;
     std::unique_ptr<MediaPlayer> player_;
@@ -137,6 +141,7 @@ void TestStreaming::Answer(const httplib::Request& request, httplib::Response& r
         fault = fault_;
     }
     const bool first = !request.has_header("Range");
+    if (!first) resumedDuringStall_ = stalling_.load();
     if (fault == Fault::Chunked) {
         response.set_chunked_content_provider(
             "audio/mpeg", [body](size_t offset, httplib::DataSink& sink) {
@@ -152,7 +157,7 @@ void TestStreaming::Answer(const httplib::Request& request, httplib::Response& r
     const bool breaks = first && fault != Fault::None;
     response.set_content_provider(
         body.size(), "audio/mpeg",
-        [body, fault, breaks](size_t offset, size_t length, httplib::DataSink& sink) {
+        [this, body, fault, breaks](size_t offset, size_t length, httplib::DataSink& sink) {
             const size_t end = breaks ? std::min(offset + length, kBreakAt) : offset + length;
             for (size_t at = offset; at < end;) {
                 const size_t size = std::min<size_t>(4096, end - at);
@@ -160,7 +165,11 @@ void TestStreaming::Answer(const httplib::Request& request, httplib::Response& r
                 at += size;
             }
             if (end == offset + length) return true;
-            if (fault == Fault::Stall) std::this_thread::sleep_for(std::chrono::seconds(6));
+            if (fault == Fault::Stall) {
+                stalling_ = true;
+                std::this_thread::sleep_for(std::chrono::seconds(6));
+                stalling_ = false;
+            }
             return false;  // the connection drops
         });
 }
@@ -206,7 +215,11 @@ void TestStreaming::brokenConnectionResumesWhereItBroke() {
     QCOMPARE(Ranges(), (QList<QByteArray>{"", "bytes=" + QByteArray::number(kBreakAt) + "-"}));
     QVERIFY(!polled.wentBack);
     QVERIFY2(polled.highest > 7.0, QByteArray::number(polled.highest).constData());
-    if (Fault(fault) == Fault::Stall) QCOMPARE(player_->GetBufferingCount(), Text("1"));
+    if (Fault(fault) == Fault::Stall) {
+        QCOMPARE(player_->GetBufferingCount(), Text("1"));
+        // The player gave up on the stalled connection itself, not waiting for the server.
+        QVERIFY(resumedDuringStall_);
+    }
 }
 
 void TestStreaming::notAudioMidSongEndsTheSong() {
