@@ -276,8 +276,10 @@ void StreamEngine::PlaySession(uint64_t generation, const QByteArray& address) {
             continue;
         }
         if (pending) {
-            if (!Deliver(generation, pending, pendingFrames))
-                output_ = OpenSilentOutput(kUsualRate);
+            // A device that fails (a sound server gone) leaves the song going on in silence.
+            if (!Deliver(generation, pending, pendingFrames)) {
+                output_ = OpenSilentOutput(decoder_->SampleRate());
+            }
             framesOut += int64_t(pendingFrames);
             pending = nullptr;
             // Asking the sound server for its latency costs a round trip: a few times a second.
