@@ -23,8 +23,8 @@ constexpr size_t kReadChunk = 16 * 1024;
 constexpr int kUsualRate = 44100;
 // After the sound has stopped for want of data it goes on once this much has come (or the
 // stream has ended), so that a slow stream does not stutter frame by frame.
-constexpr double kRefillSeconds = 0.5;
-constexpr size_t kRefillFloor = 8 * 1024;
+constexpr double kRefillSeconds = 0.25;
+constexpr size_t kRefillFloor = 4 * 1024;
 
 }  // namespace
 
