@@ -260,21 +260,8 @@ bool MpvEngine::Flag(const char* name) {
 
 int MpvEngine::PlayState() {
     Drain();
-    switch (phase_) {
-        case Phase::Empty:
-        case Phase::Failed:
-            return kPlayStateUndefined;
-        case Phase::Ended:
-        case Phase::Stopped:
-            return kPlayStateStopped;
-        case Phase::Opening:
-            return kPlayStateTransitioning;
-        case Phase::Running:
-            break;
-    }
-    if (Flag("pause")) return kPlayStatePaused;
-    if (Flag("paused-for-cache")) return kPlayStateBuffering;
-    return kPlayStatePlaying;
+    const bool running = phase_ == Phase::Running;
+    return PlayStateCode(phase_, running && Flag("pause"), running && Flag("paused-for-cache"));
 }
 
 QByteArray MpvEngine::Status() {

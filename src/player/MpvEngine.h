@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "player/EnginePhase.h"
 #include "player/MediaInfo.h"
 
 struct mpv_handle;
@@ -52,14 +53,7 @@ public:
     void Drain();
 
 private:
-    enum class Phase {
-        Empty,    // nothing loaded yet
-        Opening,  // loading; no sample played yet
-        Running,  // playing, paused or waiting for data
-        Ended,    // played to its end
-        Stopped,  // stopped by Stop
-        Failed,   // refused, not found, not audio, connection lost for good
-    };
+    using Phase = EnginePhase;
 
     MpvEngine(const MpvLibrary* mpv, mpv_handle* handle) : mpv_(mpv), handle_(handle) {}
     void Start();

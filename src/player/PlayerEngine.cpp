@@ -91,22 +91,7 @@ int PlayerEngine::PlayState() {
     if (refused_) return kPlayStateUndefined;
     if (onMpv_) return mpv_->PlayState();
     const StreamEngine::Snapshot snapshot = stream_->Poll();
-    switch (snapshot.phase) {
-        case Phase::Empty:
-        case Phase::Failed:
-            return kPlayStateUndefined;
-        case Phase::Ended:
-        case Phase::Stopped:
-            return kPlayStateStopped;
-        case Phase::Opening:
-        case Phase::Foreign:
-            return kPlayStateTransitioning;
-        case Phase::Running:
-            break;
-    }
-    if (snapshot.paused) return kPlayStatePaused;
-    if (snapshot.waiting) return kPlayStateBuffering;
-    return kPlayStatePlaying;
+    return PlayStateCode(snapshot.phase, snapshot.paused, snapshot.waiting);
 }
 
 QByteArray PlayerEngine::Status() {

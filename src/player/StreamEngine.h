@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "player/EnginePhase.h"
 #include "player/MediaInfo.h"
 
 namespace lumora {
@@ -25,15 +26,7 @@ class StreamReader;
 
 class StreamEngine {
 public:
-    enum class Phase {
-        Empty,    // nothing loaded
-        Opening,  // loading; no sample played yet
-        Running,  // playing, paused or waiting for data
-        Ended,    // played to its end (as many times as the play count says)
-        Stopped,  // stopped by Stop
-        Failed,   // could not be opened, or not audio
-        Foreign,  // another format: not played here
-    };
+    using Phase = EnginePhase;
 
     struct Snapshot {
         Phase phase = Phase::Empty;
