@@ -1,5 +1,7 @@
 // The media player's default output on a real PulseAudio server (private, with a null sink):
-// the song is heard on the sink's monitor, at the volume set, and not at all when muted.
+// the song is heard on the sink's monitor, at the volume set, and not at all when muted; and
+// through ALSA's default device when no sound server is seen (ALSA's pulse plugin leads to the
+// same sink here, as it would to a sound card).
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -38,8 +40,11 @@ private slots:
     void cleanupTestCase();
     void heardOnTheSink_data();
     void heardOnTheSink();
+    void heardThroughAlsaWithoutServer();
 
 private:
+    int PlayAndListen(int volume, bool mute);
+
     QTemporaryDir runtime_;
     QProcess server_;
     LocalServer web_;
@@ -94,26 +99,52 @@ void TestPulsePlayback::heardOnTheSink() {
     QFETCH(bool, mute);
     QFETCH(int, lowest);
     QFETCH(int, highest);
+    const int peak = PlayAndListen(volume, mute);
+    QVERIFY2(peak >= lowest && peak <= highest, QByteArray::number(peak).constData());
+}
+
+void TestPulsePlayback::heardThroughAlsaWithoutServer() {
+    if (!QFile::exists("/usr/lib/x86_64-linux-gnu/alsa-lib/libasound_module_pcm_pulse.so")) {
+        QSKIP("ALSA's pulse plugin is not installed (scripts/bootstrap installs it)");
+    }
+    const QByteArray socket = runtime_.filePath("pulse/native").toUtf8();
+    QFile config(runtime_.filePath(".asoundrc"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("pcm.!default { type pulse server \"unix:" + socket + "\" }\n");
+    config.close();
+    // No server where the player looks for one.
+    QTemporaryDir elsewhere;
+    qputenv("XDG_RUNTIME_DIR", elsewhere.path().toUtf8());
+    const int peak = PlayAndListen(100, false);
+    qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8());
+    QVERIFY2(peak >= 6000 && peak <= 10000, QByteArray::number(peak).constData());
+}
+
+// Plays the tone and returns the loudest sample the sink's monitor heard over a second and a half.
+int TestPulsePlayback::PlayAndListen(int volume, bool mute) {
     auto component = PlayerComponent::Create();
-    QVERIFY(component);
+    if (!component) return -1;
     MediaPlayer player(component);
     player.OpenUrl(web_.Url("/tone.mp3"));
     player.SetVolume(QByteArray::number(volume));
     component->Settings()->SetMute(mute);
-    QTRY_VERIFY_WITH_TIMEOUT(player.GetPlayState() == 3 && player.GetPosition() > 0.5, kWaitMs);
-
+    if (!QTest::qWaitFor([&] { return player.GetPlayState() == 3 && player.GetPosition() > 0.5; },
+                         kWaitMs)) {
+        return -1;
+    }
     QProcess monitor;
-    monitor.start("parec", {"--device=out.monitor", "--raw", "--format=s16le", "--channels=2",
-                            "--rate=44100", "--latency-msec=50"});
-    QVERIFY(monitor.waitForStarted(5000));
-    // A second and a half of what the sink plays.
-    QTRY_VERIFY_WITH_TIMEOUT(monitor.bytesAvailable() >= 44100 * 4 * 3 / 2, kWaitMs);
+    monitor.start("parec",
+                  {"--server=unix:" + runtime_.filePath("pulse/native"), "--device=out.monitor",
+                   "--raw", "--format=s16le", "--channels=2", "--rate=44100", "--latency-msec=50"});
+    if (!monitor.waitForStarted(5000)) return -1;
+    const bool filled =
+        QTest::qWaitFor([&] { return monitor.bytesAvailable() >= 44100 * 4 * 3 / 2; }, kWaitMs);
     const QByteArray heard = monitor.readAll();
     monitor.kill();
     monitor.waitForFinished(3000);
-    QCOMPARE(player.GetPlayState(), 3);
-    const int peak = Peak(heard);
-    QVERIFY2(peak >= lowest && peak <= highest, QByteArray::number(peak).constData());
+    // Still playing: what was heard is the song, not the moments after it.
+    if (!filled || player.GetPlayState() != 3) return -1;
+    return Peak(heard);
 }
 
 QTEST_GUILESS_MAIN(TestPulsePlayback)
