@@ -24,8 +24,9 @@ public:
     virtual void Discard() = 0;
 };
 
-// The output the engine plays through. `name` "null": the silent output. Empty: the PulseAudio
-// server when one answers, else ALSA's default device, else the silent output.
+// The output the engine plays through. `name` empty: the PulseAudio server when one answers,
+// else ALSA's default device, else the silent output. "pulse" or "alsa": that one, else the
+// silent output. "null" (or any other name): the silent output.
 std::unique_ptr<AudioOutput> ChooseAudioOutput(const QByteArray& name, int rate);
 
 std::unique_ptr<AudioOutput> OpenPulseOutput(int rate);  // nullptr when no server answers

@@ -3,10 +3,10 @@
 namespace lumora {
 
 std::unique_ptr<AudioOutput> ChooseAudioOutput(const QByteArray& name, int rate) {
-    if (name == "null") return OpenSilentOutput(rate);
-    if (auto pulse = OpenPulseOutput(rate)) return pulse;
-    if (auto alsa = OpenAlsaOutput(rate)) return alsa;
-    return OpenSilentOutput(rate);
+    std::unique_ptr<AudioOutput> output;
+    if (name.isEmpty() || name == "pulse") output = OpenPulseOutput(rate);
+    if (!output && (name.isEmpty() || name == "alsa")) output = OpenAlsaOutput(rate);
+    return output ? std::move(output) : OpenSilentOutput(rate);
 }
 
 }  // namespace lumora
