@@ -68,6 +68,10 @@ void MediaPlayer::InitHosting() {
     // Nothing to prepare: the player here never has a window to be hosted in.
 }
 
+void MediaPlayer::PrepareOutput() {
+    if (playerRef) playerRef->PrepareOutput();
+}
+
 void MediaPlayer::OpenUrl(const Text& url) {
     if (!playerRef) return;
     playerRef->SetUrl(TextToUtf8(url));

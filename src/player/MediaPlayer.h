@@ -31,6 +31,9 @@ public:
     virtual std::unique_ptr<MediaPlayer> Copy() const;
     // Window hosting of the player; the player here has no window, so this does nothing.
     virtual void InitHosting();
+    // Gets the sound output ready in the background (the program calls it once its window is
+    // shown), so that the first song does not wait for the device; returns at once.
+    void PrepareOutput();
     // Loads `url` in place of the stream now playing and starts it; renews the part references.
     virtual void OpenUrl(const Text& url);
     virtual void Play();

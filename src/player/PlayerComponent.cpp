@@ -4,6 +4,23 @@
 
 namespace lumora {
 
+QByteArray PlayStatusText(int playState, bool playedOut, bool failed, int bufferingProgress) {
+    switch (playState) {
+        case kPlayStateStopped:
+            return playedOut ? "已完成" : "已停止";
+        case kPlayStatePaused:
+            return "已暂停";
+        case kPlayStatePlaying:
+            return "正在播放";
+        case kPlayStateBuffering:
+            return "正在缓冲: " + QByteArray::number(bufferingProgress) + "%";
+        case kPlayStateTransitioning:
+            return "正在打开媒体";
+        default:
+            return failed ? "无法播放媒体" : "";
+    }
+}
+
 std::shared_ptr<PlayerComponent> PlayerComponent::Create(const Options& options) {
     std::shared_ptr<PlayerEngine> engine = PlayerEngine::Create(options.audioOutput);
     if (!engine) return nullptr;
@@ -29,6 +46,9 @@ int PlayerComponent::PlayStateCode() const {
 }
 QByteArray PlayerComponent::Status() const {
     return engine_->Status();
+}
+void PlayerComponent::PrepareOutput() {
+    engine_->PrepareOutput();
 }
 
 std::shared_ptr<PlayerControls> PlayerComponent::Controls() const {

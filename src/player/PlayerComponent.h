@@ -26,6 +26,11 @@ enum PlayState : int {
     kPlayStateTransitioning = 9,  // from setting the url until the first sample plays
 };
 
+// The status text for a play-state code: `playedOut` tells a stream played to its end from one
+// stopped, `failed` one that could not be played from nothing loaded; `bufferingProgress` in
+// percent.
+QByteArray PlayStatusText(int playState, bool playedOut, bool failed, int bufferingProgress);
+
 class PlayerComponent {
 public:
     struct Options {
@@ -48,6 +53,9 @@ public:
     QByteArray Url() const;  // as last given to SetUrl
     int PlayStateCode() const;
     QByteArray Status() const;  // a short UTF-8 description of the play state
+    // Opens the sound output in the background so that the first stream starts without waiting
+    // for the device; returns at once.
+    void PrepareOutput();
 
     std::shared_ptr<PlayerControls> Controls() const;
     std::shared_ptr<PlayerSettings> Settings() const;

@@ -1,304 +1,118 @@
 #include "player/PlayerEngine.h"
 
-#include <mpv/client.h>
-
-#include <QtGlobal>
 #include <algorithm>
-#include <clocale>
 #include <cmath>
-#include <initializer_list>
 
+#include "player/MpvEngine.h"
 #include "player/PlayerComponent.h"
 #include "player/PlayerUrl.h"
+#include "player/StreamEngine.h"
 
 namespace lumora {
 
 namespace {
 
-// reply_userdata of the observed properties.
-enum Observed : uint64_t {
-    kObservedDuration = 1,
-    kObservedMetadata,
-    kObservedPausedForCache,
-    kObservedAudioBitrate,
-};
+using Phase = StreamEngine::Phase;
 
-// The engine is a sound-only player inside the program: nothing of the user's mpv setup, no
-// window, no video, no scripts, no keyboard, no terminal output, nothing remembered between runs.
-const char* const kOptions[][2] = {
-    {"config", "no"},
-    {"load-scripts", "no"},
-    {"load-stats-overlay", "no"},
-    {"load-osd-console", "no"},
-    {"load-auto-profiles", "no"},
-    {"ytdl", "no"},
-    {"osc", "no"},
-    {"terminal", "no"},
-    {"input-default-bindings", "no"},
-    {"input-vo-keyboard", "no"},
-    {"resume-playback", "no"},
-    {"save-position-on-quit", "no"},
-    // Sound only: no track that could open a video output, cover pictures included.
-    {"vid", "no"},
-    {"audio-display", "no"},
-    {"vo", "null"},
-    {"force-window", "no"},
-    {"sub-auto", "no"},
-    {"cover-art-auto", "no"},
-    {"autoload-files", "no"},
-    // Stay alive between songs instead of quitting when the stream ends.
-    {"idle", "yes"},
-    {"keep-open", "no"},
-    // Playlists fetched from the network may not name local files or other protocols.
-    {"load-unsafe-playlists", "no"},
-    // A song needs a few MiB, not the 150 MiB ahead and 50 MiB behind meant for films.
-    {"demuxer-max-bytes", "4MiB"},
-    {"demuxer-max-back-bytes", "1MiB"},
-    {"network-timeout", "10"},
-    // A short network loss resumes the song; a stream that cannot be opened still fails fast.
-    {"stream-lavf-o",
-     "reconnect=1,reconnect_streamed=1,reconnect_on_network_error=1,reconnect_delay_max=2"},
-    {"audio-client-name", "Lumora"},
-    // Machines without a sound device still play (silently) and report their play states.
-    {"audio-fallback-to-null", "yes"},
-};
-
-QByteArray NodeText(const mpv_node& node) {
-    return node.format == MPV_FORMAT_STRING && node.u.string ? QByteArray(node.u.string)
-                                                             : QByteArray();
-}
-
-// The value of the first of `keys` present in a metadata map, compared without case.
-QByteArray MetadataValue(const mpv_node_list* map, std::initializer_list<const char*> keys) {
-    if (!map) return {};
-    for (const char* key : keys) {
-        for (int i = 0; i < map->num; ++i) {
-            if (qstricmp(map->keys[i], key) == 0) {
-                const QByteArray value = NodeText(map->values[i]);
-                if (!value.isEmpty()) return value;
-            }
-        }
-    }
-    return {};
+bool Active(Phase phase) {
+    return phase == Phase::Opening || phase == Phase::Running;
 }
 
 }  // namespace
 
 std::shared_ptr<PlayerEngine> PlayerEngine::Create(const QByteArray& audioOutput) {
-    // libmpv refuses to start unless numbers are formatted the C way; a Qt application has
-    // set the user's locale by now.
-    std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* handle = mpv_create();
-    if (!handle) return nullptr;
-    for (const auto& option : kOptions)
-        mpv_set_option_string(handle, option[0], option[1]);
-    if (!audioOutput.isEmpty()) mpv_set_option_string(handle, "ao", audioOutput.constData());
-    if (mpv_initialize(handle) < 0) {
-        mpv_terminate_destroy(handle);
-        return nullptr;
-    }
-    mpv_observe_property(handle, kObservedDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(handle, kObservedMetadata, "metadata", MPV_FORMAT_NODE);
-    mpv_observe_property(handle, kObservedPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(handle, kObservedAudioBitrate, "audio-bitrate", MPV_FORMAT_DOUBLE);
-    return std::shared_ptr<PlayerEngine>(new PlayerEngine(handle));
+    return std::shared_ptr<PlayerEngine>(new PlayerEngine(audioOutput));
 }
 
-PlayerEngine::~PlayerEngine() {
-    mpv_terminate_destroy(handle_);
+PlayerEngine::PlayerEngine(const QByteArray& audioOutput)
+    : audioOutput_(audioOutput), stream_(std::make_unique<StreamEngine>(audioOutput)) {}
+
+PlayerEngine::~PlayerEngine() = default;
+
+void PlayerEngine::PrepareOutput() {
+    stream_->PrepareOutput();
 }
 
 void PlayerEngine::Load(const QByteArray& url) {
-    Drain();
     url_ = url;
     media_ = std::make_shared<MediaInfo>();
-    bufferingCount_ = 0;
     Start();
 }
 
-// Starts url_ in place of whatever plays. A refused address stops playback and fails.
+// Starts url_ from its beginning in place of whatever plays. A refused address stops playback.
 void PlayerEngine::Start() {
-    entryId_ = -1;
-    lastPosition_ = 0;
-    followRedirect_ = false;
-    waitingForData_ = false;
+    pausedHere_ = false;
+    refused_ = false;
+    if (onMpv_) mpv_->Stop();
+    onMpv_ = false;
     const std::optional<QByteArray> address = PlayableAddress(url_);
     if (!address) {
-        const char* stop[] = {"stop", nullptr};
-        mpv_command(handle_, stop);
-        phase_ = Phase::Failed;
+        stream_->Clear();
+        refused_ = true;
         return;
     }
-    // A new stream starts playing even when the one before was paused.
-    int no = 0;
-    mpv_set_property(handle_, "pause", MPV_FORMAT_FLAG, &no);
-    SetLoops();
-    const char* load[] = {"loadfile", address->constData(), "replace", nullptr};
-    mpv_node result;
-    if (mpv_command_ret(handle_, load, &result) < 0) {
-        phase_ = Phase::Failed;
-        return;
-    }
-    if (result.format == MPV_FORMAT_NODE_MAP) {
-        const mpv_node_list* map = result.u.list;
-        for (int i = 0; i < map->num; ++i) {
-            if (qstrcmp(map->keys[i], "playlist_entry_id") == 0 &&
-                map->values[i].format == MPV_FORMAT_INT64) {
-                entryId_ = map->values[i].u.int64;
-            }
-        }
-    }
-    mpv_free_node_contents(&result);
-    // Without the entry id the next stream libmpv starts is taken to be ours.
-    followRedirect_ = entryId_ < 0;
-    phase_ = Phase::Opening;
+    stream_->Load(*address);
 }
 
 void PlayerEngine::Drain() {
-    for (;;) {
-        const mpv_event* event = mpv_wait_event(handle_, 0);
-        if (!event || event->event_id == MPV_EVENT_NONE) return;
-        Handle(*event);
+    if (onMpv_) {
+        mpv_->Drain();
+        *media_ = *mpv_->CurrentMedia();
+        return;
+    }
+    const StreamEngine::Snapshot snapshot = stream_->Poll();
+    if (snapshot.phase == Phase::Foreign) {
+        HandToMpv();
+    } else if (snapshot.phase != Phase::Empty) {
+        *media_ = snapshot.info;
     }
 }
 
-void PlayerEngine::Handle(const mpv_event& event) {
-    const bool ours = startedId_ >= 0 && startedId_ == entryId_;
-    switch (event.event_id) {
-        case MPV_EVENT_START_FILE: {
-            const auto* start = static_cast<const mpv_event_start_file*>(event.data);
-            startedId_ = start->playlist_entry_id;
-            if (followRedirect_ && Active()) {
-                entryId_ = startedId_;
-                followRedirect_ = false;
-            }
-            break;
-        }
-        case MPV_EVENT_FILE_LOADED:
-            if (ours) ReadLoadedMedia();
-            break;
-        case MPV_EVENT_PLAYBACK_RESTART:
-            // The first samples are out: the stream plays (or sits paused at its start).
-            if (ours && phase_ == Phase::Opening) phase_ = Phase::Running;
-            break;
-        case MPV_EVENT_END_FILE: {
-            const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-            if (end->playlist_entry_id != entryId_ || !Active()) break;
-            waitingForData_ = false;
-            switch (end->reason) {
-                case MPV_END_FILE_REASON_EOF:
-                    phase_ = Phase::Ended;
-                    break;
-                case MPV_END_FILE_REASON_STOP:
-                    phase_ = Phase::Stopped;
-                    break;
-                case MPV_END_FILE_REASON_REDIRECT:
-                    // A playlist: its entries follow under new ids.
-                    followRedirect_ = true;
-                    break;
-                default:
-                    phase_ = Phase::Failed;
-                    break;
-            }
-            break;
-        }
-        case MPV_EVENT_PROPERTY_CHANGE: {
-            if (!ours || !Active()) break;
-            const auto* property = static_cast<const mpv_event_property*>(event.data);
-            if (event.reply_userdata == kObservedDuration &&
-                property->format == MPV_FORMAT_DOUBLE) {
-                media_->duration = *static_cast<const double*>(property->data);
-            } else if (event.reply_userdata == kObservedMetadata) {
-                ReadTags();
-            } else if (event.reply_userdata == kObservedPausedForCache &&
-                       property->format == MPV_FORMAT_FLAG) {
-                const bool waiting = *static_cast<const int*>(property->data) != 0;
-                if (waiting && !waitingForData_) ++bufferingCount_;
-                waitingForData_ = waiting;
-            } else if (event.reply_userdata == kObservedAudioBitrate &&
-                       property->format == MPV_FORMAT_DOUBLE && media_->bitrate <= 0) {
-                media_->bitrate = *static_cast<const double*>(property->data);
-            }
-            break;
-        }
-        default:
-            break;
+// The stream is in a format the own engine does not play: libmpv plays it, when it can be had.
+bool PlayerEngine::HandToMpv() {
+    stream_->Clear();
+    if (!mpv_) mpv_ = MpvEngine::Create(audioOutput_);
+    if (!mpv_) {
+        refused_ = true;
+        return false;
     }
-}
-
-void PlayerEngine::ReadLoadedMedia() {
-    double number = 0;
-    if (mpv_get_property(handle_, "duration", MPV_FORMAT_DOUBLE, &number) >= 0) {
-        media_->duration = number;
-    }
-    if (mpv_get_property(handle_, "current-tracks/audio/demux-bitrate", MPV_FORMAT_DOUBLE,
-                         &number) >= 0) {
-        media_->bitrate = number;
-    }
-    if (char* format = mpv_get_property_string(handle_, "file-format")) {
-        media_->format = format;
-        mpv_free(format);
-    }
-    ReadTags();
-}
-
-void PlayerEngine::ReadTags() {
-    mpv_node metadata;
-    if (mpv_get_property(handle_, "metadata", MPV_FORMAT_NODE, &metadata) < 0) return;
-    const mpv_node_list* map = metadata.format == MPV_FORMAT_NODE_MAP ? metadata.u.list : nullptr;
-    media_->title = MetadataValue(map, {"title", "icy-title"});
-    media_->author = MetadataValue(map, {"artist", "album_artist", "author"});
-    media_->copyright = MetadataValue(map, {"copyright"});
-    mpv_free_node_contents(&metadata);
-}
-
-bool PlayerEngine::Flag(const char* name) {
-    int value = 0;
-    return mpv_get_property(handle_, name, MPV_FORMAT_FLAG, &value) >= 0 && value != 0;
+    mpv_->SetVolume(volume_);
+    mpv_->SetMute(mute_);
+    mpv_->SetPlayCount(playCount_);
+    mpv_->Load(url_);
+    onMpv_ = true;
+    if (pausedHere_) mpv_->Pause();
+    *media_ = *mpv_->CurrentMedia();
+    return true;
 }
 
 int PlayerEngine::PlayState() {
     Drain();
-    switch (phase_) {
-        case Phase::Empty:
-        case Phase::Failed:
-            return kPlayStateUndefined;
-        case Phase::Ended:
-        case Phase::Stopped:
-            return kPlayStateStopped;
-        case Phase::Opening:
-            return kPlayStateTransitioning;
-        case Phase::Running:
-            break;
-    }
-    if (Flag("pause")) return kPlayStatePaused;
-    if (Flag("paused-for-cache")) return kPlayStateBuffering;
-    return kPlayStatePlaying;
+    if (refused_) return kPlayStateUndefined;
+    if (onMpv_) return mpv_->PlayState();
+    const StreamEngine::Snapshot snapshot = stream_->Poll();
+    return PlayStateCode(snapshot.phase, snapshot.paused, snapshot.waiting);
 }
 
 QByteArray PlayerEngine::Status() {
-    switch (PlayState()) {
-        case kPlayStateStopped:
-            return phase_ == Phase::Ended ? "已完成" : "已停止";
-        case kPlayStatePaused:
-            return "已暂停";
-        case kPlayStatePlaying:
-            return "正在播放";
-        case kPlayStateBuffering:
-            return "正在缓冲: " + QByteArray::number(BufferingProgress()) + "%";
-        case kPlayStateTransitioning:
-            return "正在打开媒体";
-        default:
-            return phase_ == Phase::Failed ? "无法播放媒体" : "";
-    }
+    const int state = PlayState();
+    if (onMpv_) return mpv_->Status();
+    const Phase phase = stream_->Poll().phase;
+    return PlayStatusText(state, phase == Phase::Ended, refused_ || phase == Phase::Failed,
+                          BufferingProgress());
 }
 
 void PlayerEngine::Play() {
     Drain();
-    if (Active()) {
-        int no = 0;
-        mpv_set_property(handle_, "pause", MPV_FORMAT_FLAG, &no);
-    } else if (phase_ != Phase::Empty) {
+    if (onMpv_) {
+        mpv_->Play();
+        return;
+    }
+    const Phase phase = stream_->Poll().phase;
+    if (Active(phase) && !refused_) {
+        pausedHere_ = false;
+        stream_->Play();
+    } else if (refused_ || phase != Phase::Empty) {
         // From the beginning, as the same stream: what the media object says stays valid.
         Start();
     }
@@ -306,88 +120,82 @@ void PlayerEngine::Play() {
 
 void PlayerEngine::Pause() {
     Drain();
-    if (!Active()) return;
-    int yes = 1;
-    mpv_set_property(handle_, "pause", MPV_FORMAT_FLAG, &yes);
+    if (onMpv_) {
+        mpv_->Pause();
+        return;
+    }
+    const StreamEngine::Snapshot snapshot = stream_->Poll();
+    if (refused_ || !Active(snapshot.phase)) return;
+    if (!pausedHere_) pausedAt_ = snapshot.position;
+    pausedHere_ = true;
+    stream_->Pause();
 }
 
 void PlayerEngine::Stop() {
     Drain();
-    if (!Active()) return;
-    const char* stop[] = {"stop", nullptr};
-    mpv_command(handle_, stop);
-    phase_ = Phase::Stopped;
-    waitingForData_ = false;
+    pausedHere_ = false;
+    if (onMpv_) {
+        mpv_->Stop();
+    } else {
+        stream_->Stop();
+    }
 }
 
 double PlayerEngine::Position() {
     Drain();
-    if (!Active()) return 0;
-    // libmpv has no position for a moment while a stream comes to its end (before the end
-    // event), and reads a little below 0 while a repeated stream starts over.
-    double seconds = 0;
-    if (mpv_get_property(handle_, "time-pos", MPV_FORMAT_DOUBLE, &seconds) >= 0 &&
-        std::isfinite(seconds)) {
-        lastPosition_ = std::max(seconds, 0.0);
-    }
-    return lastPosition_;
+    if (refused_) return 0;
+    if (onMpv_) return mpv_->Position();
+    const StreamEngine::Snapshot snapshot = stream_->Poll();
+    if (!Active(snapshot.phase)) return 0;
+    // Paused, the position holds where the pause found it while the device plays out its queue.
+    if (pausedHere_ && snapshot.paused) return pausedAt_;
+    return snapshot.position;
 }
 
 void PlayerEngine::SetPosition(double seconds) {
     Drain();
-    if (phase_ != Phase::Running || !std::isfinite(seconds)) return;
-    const QByteArray target = QByteArray::number(std::max(seconds, 0.0), 'f', 3);
-    const char* seek[] = {"seek", target.constData(), "absolute", nullptr};
-    mpv_command(handle_, seek);
-}
-
-int PlayerEngine::Volume() {
-    double volume = 0;
-    if (mpv_get_property(handle_, "volume", MPV_FORMAT_DOUBLE, &volume) < 0) return 0;
-    return static_cast<int>(std::lround(std::clamp(volume, 0.0, 100.0)));
+    if (refused_ || !std::isfinite(seconds)) return;
+    if (onMpv_) {
+        mpv_->SetPosition(seconds);
+        return;
+    }
+    if (stream_->Poll().phase != Phase::Running) return;
+    stream_->Seek(seconds);
+    if (pausedHere_) pausedAt_ = std::max(seconds, 0.0);
 }
 
 void PlayerEngine::SetVolume(int volume) {
-    double value = std::clamp(volume, 0, 100);
-    mpv_set_property(handle_, "volume", MPV_FORMAT_DOUBLE, &value);
-}
-
-bool PlayerEngine::Mute() {
-    return Flag("mute");
+    volume_ = std::clamp(volume, 0, 100);
+    stream_->SetVolume(volume_);
+    if (mpv_) mpv_->SetVolume(volume_);
 }
 
 void PlayerEngine::SetMute(bool mute) {
-    int value = mute ? 1 : 0;
-    mpv_set_property(handle_, "mute", MPV_FORMAT_FLAG, &value);
+    mute_ = mute;
+    stream_->SetMute(mute);
+    if (mpv_) mpv_->SetMute(mute);
 }
 
 void PlayerEngine::SetPlayCount(int count) {
     if (count < 1) return;
     playCount_ = count;
-    Drain();
-    if (Active()) SetLoops();
-}
-
-// Each stream plays PlayCount times. libmpv counts the repeats down as it makes them, so the
-// count is set afresh whenever a stream starts.
-void PlayerEngine::SetLoops() {
-    const QByteArray loops = playCount_ > 1 ? QByteArray::number(playCount_ - 1) : QByteArray("no");
-    mpv_set_property_string(handle_, "loop-file", loops.constData());
+    stream_->SetPlayCount(count);
+    if (mpv_) mpv_->SetPlayCount(count);
 }
 
 int PlayerEngine::BufferingCount() {
     Drain();
-    return bufferingCount_;
+    if (onMpv_) return mpv_->BufferingCount();
+    return stream_->Poll().bufferingCount;
 }
 
 int PlayerEngine::BufferingProgress() {
     Drain();
-    if (!Active()) return 0;
-    int64_t percent = 0;
-    if (mpv_get_property(handle_, "cache-buffering-state", MPV_FORMAT_INT64, &percent) < 0) {
-        return phase_ == Phase::Running ? 100 : 0;
-    }
-    return static_cast<int>(std::clamp<int64_t>(percent, 0, 100));
+    if (onMpv_) return mpv_->BufferingProgress();
+    const StreamEngine::Snapshot snapshot = stream_->Poll();
+    if (refused_ || !Active(snapshot.phase)) return 0;
+    if (snapshot.phase == Phase::Running && !snapshot.waiting) return 100;
+    return snapshot.bufferingProgress;
 }
 
 }  // namespace lumora

@@ -1,35 +1,31 @@
 #pragma once
-// The audio engine behind PlayerComponent and its parts: one libmpv player with no video and
-// no window. The engine keeps what the program polls for (how far the stream has got, whether
-// it ended or failed) from libmpv's events, which every read collects first without waiting.
-// Not thread-safe: one thread calls it.
+// The audio engine behind PlayerComponent and its parts. MPEG audio, the service's format, is
+// played by the player's own engine (StreamEngine: libcurl, libmpg123, PulseAudio or ALSA);
+// a stream whose first bytes show another format is handed to libmpv, loaded only then. Both
+// run on threads of their own; every call here returns at once. One thread calls it.
 
 #include <QByteArray>
-#include <cstdint>
 #include <memory>
 
-struct mpv_handle;
-struct mpv_event;
+#include "player/MediaInfo.h"
 
 namespace lumora {
 
-// What one loaded stream says about itself; filled in as the stream opens.
-struct MediaInfo {
-    double duration = 0;  // seconds
-    QByteArray title;     // UTF-8 tags
-    QByteArray author;
-    QByteArray copyright;
-    QByteArray format;   // the container, e.g. "mp3"
-    double bitrate = 0;  // bits per second
-};
+class MpvEngine;
+class StreamEngine;
 
 class PlayerEngine {
 public:
-    // `audioOutput` empty: the sound system's device, or silence when there is none.
+    // `audioOutput` empty: the sound system's device, or silence when there is none; "null":
+    // silence whatever the machine has.
     static std::shared_ptr<PlayerEngine> Create(const QByteArray& audioOutput);
     ~PlayerEngine();
     PlayerEngine(const PlayerEngine&) = delete;
     PlayerEngine& operator=(const PlayerEngine&) = delete;
+
+    // Gets the sound output ready in the background, so that the first song does not wait for
+    // the device to start.
+    void PrepareOutput();
 
     void Load(const QByteArray& url);
     const QByteArray& url() const { return url_; }
@@ -43,9 +39,9 @@ public:
     double Position();
     void SetPosition(double seconds);
 
-    int Volume();
+    int Volume() const { return volume_; }
     void SetVolume(int volume);
-    bool Mute();
+    bool Mute() const { return mute_; }
     void SetMute(bool mute);
     int PlayCount() const { return playCount_; }
     void SetPlayCount(int count);
@@ -53,37 +49,24 @@ public:
     int BufferingCount();
     int BufferingProgress();
 
-    // Takes every event libmpv has queued, without waiting.
+    // Takes in what the engines have found out since the last call.
     void Drain();
 
 private:
-    enum class Phase {
-        Empty,    // nothing loaded yet
-        Opening,  // loading; no sample played yet
-        Running,  // playing, paused or waiting for data
-        Ended,    // played to its end
-        Stopped,  // stopped by Stop
-        Failed,   // refused, not found, not audio, connection lost for good
-    };
-
-    explicit PlayerEngine(mpv_handle* handle) : handle_(handle) {}
+    explicit PlayerEngine(const QByteArray& audioOutput);
     void Start();
-    void SetLoops();
-    void Handle(const mpv_event& event);
-    void ReadLoadedMedia();
-    void ReadTags();
-    bool Active() const { return phase_ == Phase::Opening || phase_ == Phase::Running; }
-    bool Flag(const char* name);
+    bool HandToMpv();
 
-    mpv_handle* handle_;
+    const QByteArray audioOutput_;
+    std::unique_ptr<StreamEngine> stream_;
+    std::unique_ptr<MpvEngine> mpv_;  // created when first needed
+    bool onMpv_ = false;              // the stream now loaded plays on libmpv
+    bool refused_ = false;            // the address was refused, or libmpv could not take it
+    bool pausedHere_ = false;         // the position below holds while paused
+    double pausedAt_ = 0;
     QByteArray url_;
-    Phase phase_ = Phase::Empty;
-    int64_t entryId_ = -1;    // libmpv's playlist entry of our stream; -1 when none
-    int64_t startedId_ = -1;  // the entry libmpv started last
-    bool followRedirect_ = false;
-    bool waitingForData_ = false;
-    int bufferingCount_ = 0;
-    double lastPosition_ = 0;  // seconds; kept for the moments libmpv has none
+    int volume_ = 100;
+    bool mute_ = false;
     int playCount_ = 1;
     std::shared_ptr<MediaInfo> media_ = std::make_shared<MediaInfo>();
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QTimer>
 
 #include "favourites/Favourites.h"
 #include "favourites/FavouritesFile.h"
@@ -152,6 +153,10 @@ void Program::ConnectLyrics() {
 
 void Program::Start() {
     window_->show();
+    // The sound device starts while the window settles, so the first song need not wait for it.
+    QTimer::singleShot(0, this, [this] {
+        if (state_->player) state_->player->PrepareOutput();
+    });
     OnCreated();
     mpris_ = std::make_unique<MprisService>(std::make_unique<ProgramRemote>(*this));
 }
