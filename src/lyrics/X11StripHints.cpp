@@ -3,23 +3,84 @@
 #include <xcb/xcb.h>
 #include <QGuiApplication>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace lumora {
 
 namespace {
 
-xcb_connection_t* Connection() {
+// _NET_WM_STATE's action "add" in a client message, and the source "an application".
+constexpr uint32_t kStateAdd = 1;
+constexpr uint32_t kSourceApplication = 1;
+
+// The atoms of `window`'s _NET_WM_STATE property; empty when it has none.
+std::vector<xcb_atom_t> StateAtoms(xcb_connection_t* connection, xcb_window_t window) {
+    std::vector<xcb_atom_t> atoms;
+    const auto cookie =
+        xcb_get_property(connection, 0, window, X11Atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        atoms.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return atoms;
+}
+
+// Adds the skip states to the property of an unmapped window, where missing. The window
+// manager reads the property when the window is mapped; Qt keeps what is there and adds its own.
+void AddSkipStates(xcb_connection_t* connection, xcb_window_t window) {
+    const std::vector<xcb_atom_t> held = StateAtoms(connection, window);
+    std::vector<xcb_atom_t> missing;
+    for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        const xcb_atom_t atom = X11Atom(name);
+        if (std::find(held.begin(), held.end(), atom) == held.end()) missing.push_back(atom);
+    }
+    if (missing.empty()) return;
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, X11Atom("_NET_WM_STATE"),
+                        XCB_ATOM_ATOM, 32, static_cast<uint32_t>(missing.size()), missing.data());
+}
+
+xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window) {
+    xcb_get_geometry_reply_t* reply =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    const xcb_window_t root = reply ? reply->root : xcb_window_t{XCB_WINDOW_NONE};
+    std::free(reply);
+    return root;
+}
+
+// Asks the window manager to add up to two states to a mapped window. The property written
+// before mapping is not enough: a window manager that drops the states of the unmapped window
+// may do so after it was written, when the window is hidden and shown again at once.
+void RequestStates(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root,
+                   xcb_atom_t first, xcb_atom_t second) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = X11Atom("_NET_WM_STATE");
+    event.data.data32[0] = kStateAdd;
+    event.data.data32[1] = first;
+    event.data.data32[2] = second;
+    event.data.data32[3] = kSourceApplication;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
+}  // namespace
+
+xcb_connection_t* X11Connection() {
     if (!qApp) return nullptr;
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
 }
 
-}  // namespace
-
 quint32 X11Atom(const char* name) {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     if (!connection) return XCB_ATOM_NONE;
     const auto cookie =
         xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
@@ -30,7 +91,7 @@ quint32 X11Atom(const char* name) {
 }
 
 void SetX11StripHints(QWidget* window, const QByteArray& className) {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     if (!window || !connection) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
 
@@ -38,13 +99,27 @@ void SetX11StripHints(QWidget* window, const QByteArray& className) {
     const QByteArray value = className + '\0' + className + '\0';
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
                         8, static_cast<uint32_t>(value.size()), value.constData());
+    AddSkipStates(connection, id);
+    xcb_flush(connection);
+}
 
-    // On a window not yet mapped the state is a plain property; Qt adds its own states (above
-    // others) to it when it shows the window, and the window manager reads it at mapping.
-    const xcb_atom_t skip[] = {X11Atom("_NET_WM_STATE_SKIP_TASKBAR"),
-                               X11Atom("_NET_WM_STATE_SKIP_PAGER")};
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND, id, X11Atom("_NET_WM_STATE"),
-                        XCB_ATOM_ATOM, 32, 2, skip);
+void ShowX11Strip(QWidget* window) {
+    if (!window || window->isVisible()) return;
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !window->isWindow()) {
+        window->show();
+        return;
+    }
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    AddSkipStates(connection, id);
+    window->show();
+    const xcb_window_t root = RootOf(connection, id);
+    if (root != XCB_WINDOW_NONE) {
+        RequestStates(connection, id, root, X11Atom("_NET_WM_STATE_SKIP_TASKBAR"),
+                      X11Atom("_NET_WM_STATE_SKIP_PAGER"));
+        if (window->windowFlags() & Qt::WindowStaysOnTopHint)
+            RequestStates(connection, id, root, X11Atom("_NET_WM_STATE_ABOVE"), XCB_ATOM_NONE);
+    }
     xcb_flush(connection);
 }
 
