@@ -188,7 +188,7 @@ void LyricsWindow::Show() {
 }
 
 void LyricsWindow::Hide() {
-    if (window) window->hide();
+    HideX11Strip(window);
 }
 
 void LyricsWindow::Move(std::optional<int> left, std::optional<int> top, std::optional<int> width,

@@ -2,6 +2,8 @@
 
 #include <xcb/xcb.h>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -52,6 +54,32 @@ xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window) {
     return root;
 }
 
+// ICCCM WM_STATE values: the window manager manages the window, shown or iconified.
+constexpr uint32_t kNormalState = 1;
+constexpr uint32_t kIconicState = 3;
+
+// The window manager still manages `window` as mapped: it has not yet taken in that the program
+// hid it (WM_STATE still says normal or iconic). Mapped again in that moment, the window is
+// dropped by the window manager as it finishes the hiding (openbox does) and stays unmapped.
+bool WithdrawalPending(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t wmState = X11Atom("WM_STATE");
+    const auto cookie = xcb_get_property(connection, 0, window, wmState, wmState, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    bool pending = false;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+        const uint32_t state = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        pending = state == kNormalState || state == kIconicState;
+    }
+    std::free(reply);
+    return pending;
+}
+
+// Dynamic property on the strip's window: the number of further tries of a show that waits for
+// the window manager; absent or 0 when no show waits. Hiding the window cancels the wait.
+constexpr char kShowTriesProperty[] = "lumoraStripShowTries";
+constexpr int kShowTries = 200;  // 10 ms apart: two seconds at the most
+constexpr int kShowTryMs = 10;
+
 // Asks the window manager to add up to two states to a mapped window. The property written
 // before mapping is not enough: a window manager that drops the states of the unmapped window
 // may do so after it was written, when the window is hidden and shown again at once.
@@ -69,6 +97,36 @@ void RequestStates(xcb_connection_t* connection, xcb_window_t window, xcb_window
     xcb_send_event(connection, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
+}
+
+void MapWithStates(xcb_connection_t* connection, QWidget* window, xcb_window_t id) {
+    AddSkipStates(connection, id);
+    window->show();
+    const xcb_window_t root = RootOf(connection, id);
+    if (root != XCB_WINDOW_NONE) {
+        RequestStates(connection, id, root, X11Atom("_NET_WM_STATE_SKIP_TASKBAR"),
+                      X11Atom("_NET_WM_STATE_SKIP_PAGER"));
+        if (window->windowFlags() & Qt::WindowStaysOnTopHint)
+            RequestStates(connection, id, root, X11Atom("_NET_WM_STATE_ABOVE"), XCB_ATOM_NONE);
+    }
+    xcb_flush(connection);
+}
+
+// One more try of a show that waits for the window manager.
+void RetryShow(const QPointer<QWidget>& window) {
+    if (!window) return;
+    const int tries = window->property(kShowTriesProperty).toInt();
+    if (tries <= 0 || window->isVisible()) return;  // hidden, or shown otherwise, meanwhile
+    xcb_connection_t* connection = X11Connection();
+    if (!connection) return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    if (tries > 1 && WithdrawalPending(connection, id)) {
+        window->setProperty(kShowTriesProperty, tries - 1);
+        QTimer::singleShot(kShowTryMs, window, [window] { RetryShow(window); });
+        return;
+    }
+    window->setProperty(kShowTriesProperty, QVariant());
+    MapWithStates(connection, window, id);
 }
 
 }  // namespace
@@ -104,23 +162,29 @@ void SetX11StripHints(QWidget* window, const QByteArray& className) {
 }
 
 void ShowX11Strip(QWidget* window) {
-    if (!window || window->isVisible()) return;
+    if (!window) return;
+    window->setProperty(kShowTriesProperty, QVariant());
+    if (window->isVisible()) return;
     xcb_connection_t* connection = X11Connection();
     if (!connection || !window->isWindow()) {
         window->show();
         return;
     }
     const auto id = static_cast<xcb_window_t>(window->winId());
-    AddSkipStates(connection, id);
-    window->show();
-    const xcb_window_t root = RootOf(connection, id);
-    if (root != XCB_WINDOW_NONE) {
-        RequestStates(connection, id, root, X11Atom("_NET_WM_STATE_SKIP_TASKBAR"),
-                      X11Atom("_NET_WM_STATE_SKIP_PAGER"));
-        if (window->windowFlags() & Qt::WindowStaysOnTopHint)
-            RequestStates(connection, id, root, X11Atom("_NET_WM_STATE_ABOVE"), XCB_ATOM_NONE);
+    if (WithdrawalPending(connection, id)) {
+        // Shown once the window manager has let go of it; the last try shows it regardless.
+        window->setProperty(kShowTriesProperty, kShowTries);
+        const QPointer<QWidget> strip(window);
+        QTimer::singleShot(kShowTryMs, window, [strip] { RetryShow(strip); });
+        return;
     }
-    xcb_flush(connection);
+    MapWithStates(connection, window, id);
+}
+
+void HideX11Strip(QWidget* window) {
+    if (!window) return;
+    window->setProperty(kShowTriesProperty, QVariant());
+    window->hide();
 }
 
 }  // namespace lumora

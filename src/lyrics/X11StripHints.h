@@ -19,9 +19,13 @@ namespace lumora {
 void SetX11StripHints(QWidget* window, const QByteArray& className);
 
 // Shows `window` with the strip's states: skip taskbar, skip pager and, while the window has
-// Qt::WindowStaysOnTopHint, above others. A window already shown is left alone. Off X11 a plain
-// show.
+// Qt::WindowStaysOnTopHint, above others. A window already shown is left alone. A window hidden
+// a moment ago is shown once the window manager has taken in the hiding (at most two seconds
+// later), so that the window manager does not drop it; until then it counts as hidden. Off X11
+// a plain show.
 void ShowX11Strip(QWidget* window);
+// Hides `window`, and a show that waits for the window manager is called off.
+void HideX11Strip(QWidget* window);
 
 // The X11 atom named `name` on the application's connection; 0 off X11.
 quint32 X11Atom(const char* name);

@@ -61,8 +61,8 @@ X11StripShape::X11StripShape(QWidget* window) : QObject(window), window(window) 
                 XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                 XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         selectionEvent = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
-        QCoreApplication::instance()->installNativeEventFilter(this);
     }
+    QCoreApplication::instance()->installNativeEventFilter(this);
     // Asked after subscribing, so that no change falls between the two.
     compositing = SelectionOwned(connection, compositorSelection);
     Shape();
@@ -108,14 +108,21 @@ void X11StripShape::Shape() {
 }
 
 bool X11StripShape::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (eventType != "xcb_generic_event_t") return false;
+    if (eventType != "xcb_generic_event_t" || !window || compositorSelection == 0) return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != selectionEvent) return false;
-    const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
-    if (notify->selection != compositorSelection || !window ||
-        notify->window != static_cast<xcb_window_t>(window->winId())) {
+    const int type = event->response_type & 0x7f;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    if (type == XCB_REPARENT_NOTIFY) {
+        // A window manager took the strip into its frame, which takes the mouse in the strip's
+        // place from now on, shaped after the strip as the window manager read it. A shape set
+        // while it was taking the strip in goes unnoticed (openbox then keeps a frame that takes
+        // every click), so the strip's shape is set once more.
+        if (reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == id) Shape();
         return false;
     }
+    if (type != selectionEvent) return false;
+    const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+    if (notify->selection != compositorSelection || notify->window != id) return false;
     const bool owned = notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
                        notify->owner != XCB_WINDOW_NONE;
     if (owned != compositing) {

@@ -6,7 +6,9 @@
 // window's visible (bounding) shape is cut to the drawn pixels too: the desktop shows between
 // the letters, and their anti-aliased edges become hard. The compositing manager is followed as
 // it starts and stops (the owner of the screen's _NET_WM_CM_S<n> selection, as XFixes reports
-// it). Nothing happens off X11 or for a window that is not top level. UI thread only.
+// it). The shape is set again when a window manager takes the window into its frame, which it
+// shapes after the window. Nothing happens off X11 or for a window that is not top level. UI
+// thread only.
 
 #include <QAbstractNativeEventFilter>
 #include <QImage>

@@ -31,6 +31,18 @@ bool SelectionOwned(const char* selection) {
     return owned;
 }
 
+// The window is mapped and its ancestors too, as the X server has it now.
+bool Viewable(const QWidget* window) {
+    xcb_connection_t* connection = X11Connection();
+    const auto cookie =
+        xcb_get_window_attributes(connection, static_cast<xcb_window_t>(window->winId()));
+    xcb_get_window_attributes_reply_t* reply =
+        xcb_get_window_attributes_reply(connection, cookie, nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return viewable;
+}
+
 QString WindowId(const QWidget* window) {
     return QString::number(window->winId());
 }
@@ -175,8 +187,7 @@ void TestStripOnDesktop::pressesBetweenTheLettersReachTheWindowBelow() {
     ShowOverDesktop(desktop, strip, 700);
     if (QTest::currentTestFailed()) return;
     QWidget* window = strip.GetHandle();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        server.Run("xwininfo", {"-id", WindowId(window)}).contains("IsViewable"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(Viewable(window), 20000);
     const QImage picture = Straight(strip.Picture());
     const QPoint before(strip.GetLeft(), strip.GetTop());
     QTRY_COMPARE(window->geometry().topLeft(), before);
@@ -242,7 +253,7 @@ void TestStripOnDesktop::statesHoldAfterHidingAndShowing() {
     QVERIFY(strip.Create());
     QWidget* window = strip.GetHandle();
     const QString id = WindowId(window);
-    const auto mapped = [&] { return server.Run("xwininfo", {"-id", id}).contains("IsViewable"); };
+    const auto mapped = [window] { return Viewable(window); };
     strip.SetText(StringToText(QStringLiteral("欢迎进入简易小电台")));
     // The machine may be busy: the window manager gets time.
     QTRY_VERIFY_WITH_TIMEOUT(mapped(), 20000);
