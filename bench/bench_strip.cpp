@@ -1,6 +1,8 @@
 // The desktop lyrics strip: one SetText, rendering a 1920 x 150 strip in the start-up style
-// (50 px bold, gradient, outline, shadow) and presenting it, paint included. Each repetition
-// times single calls, so the median and p99 are those of one call.
+// (50 px bold, gradient, outline, shadow) and presenting it, paint included; beside it the
+// window shape every render adds on X11: the drawn pixels as rectangles, and the whole of it,
+// X requests included, when run on an X server. Each repetition times single calls, so the
+// median and p99 are those of one call.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,7 +11,9 @@
 #include <vector>
 
 #include "RunBenchmarks.h"
+#include "lyrics/DrawnRegion.h"
 #include "lyrics/LyricsWindow.h"
+#include "lyrics/X11StripShape.h"
 #include "platform/CodePage.h"
 
 using namespace lumora;
@@ -69,6 +73,40 @@ void BM_SetTextSameLine(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetTextSameLine)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1)
+    ->Repetitions(400)
+    ->ComputeStatistics("p99", Percentile99)
+    ->ReportAggregatesOnly(true);
+
+// The pictures of the lines, as the strip renders them.
+const std::vector<QImage>& Pictures() {
+    static std::vector<QImage> pictures;
+    if (pictures.empty()) {
+        LyricsWindow strip;
+        strip.Create(1920, 150);
+        for (const Text& line : Lines()) {
+            strip.SetText(line);
+            pictures.push_back(strip.Picture());
+        }
+    }
+    return pictures;
+}
+
+// The drawn pixels of a new line as the rectangles of the window's input shape.
+void BM_ShapeRectangles(benchmark::State& state) {
+    const std::vector<QImage>& pictures = Pictures();
+    static size_t next = 0;
+    size_t rectangles = 0;
+    for (auto _ : state) {
+        const std::vector<QRect> drawn =
+            DrawnRectangles(pictures[next++ % pictures.size()], X11StripShape::kInputMinAlpha);
+        rectangles = drawn.size();
+        benchmark::DoNotOptimize(drawn.data());
+    }
+    state.counters["rectangles"] = double(rectangles);
+}
+BENCHMARK(BM_ShapeRectangles)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1)
     ->Repetitions(400)

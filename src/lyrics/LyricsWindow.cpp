@@ -77,7 +77,7 @@ bool LyricsWindow::Create(std::optional<int> width, std::optional<int> height) {
     owner = std::move(strip);
     SetDragMove(true);
     // Shown at once; it stays invisible until the first Redraw gives it a picture.
-    stripWindow->show();
+    ShowX11Strip(stripWindow);
     return true;
 }
 
@@ -184,11 +184,11 @@ void LyricsWindow::SetHighlightColors(int colour1, int colour2, int outline, int
 }
 
 void LyricsWindow::Show() {
-    if (window) window->show();
+    ShowX11Strip(window);
 }
 
 void LyricsWindow::Hide() {
-    if (window) window->hide();
+    HideX11Strip(window);
 }
 
 void LyricsWindow::Move(std::optional<int> left, std::optional<int> top, std::optional<int> width,

@@ -7,9 +7,12 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "lyrics/X11StripShape.h"
+
 namespace lumora {
 
-StripProcedure::StripProcedure(QWidget* window) : QObject(window), window(window) {
+StripProcedure::StripProcedure(QWidget* window)
+    : QObject(window), window(window), shape(new X11StripShape(window)) {
     window->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &StripProcedure::SessionEnding);
 }
@@ -30,6 +33,7 @@ StripProcedure* StripProcedure::Of(const QWidget* window) {
 
 void StripProcedure::Present(const QImage& picture) {
     presented = picture;
+    shape->Apply(picture);
     window->update();
 }
 
@@ -54,21 +58,27 @@ bool StripProcedure::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton || !Property(kHitMoveProperty)) break;
+            // On X11 the strip follows the pointer itself: openbox, asked by Qt to move it
+            // (_NET_WM_MOVERESIZE), starts no move, while every window manager honours the
+            // program's own moves of the strip.
             QWindow* handle = window->isWindow() ? window->windowHandle() : nullptr;
-            if (handle && handle->startSystemMove()) break;
-            dragFrom = mouse->globalPosition().toPoint();
+            if (handle && QGuiApplication::platformName() != QLatin1String("xcb") &&
+                handle->startSystemMove()) {
+                break;
+            }
+            drag = Drag{mouse->globalPosition().toPoint(), window->pos()};
             break;
         }
         case QEvent::MouseMove: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (!dragFrom || !(mouse->buttons() & Qt::LeftButton)) break;
-            const QPoint at = mouse->globalPosition().toPoint();
-            window->move(window->pos() + (at - *dragFrom));
-            dragFrom = at;
+            if (!drag || !(mouse->buttons() & Qt::LeftButton)) break;
+            // From where the press began, so that no step is lost while the window manager is
+            // still placing the last one.
+            window->move(drag->window + (mouse->globalPosition().toPoint() - drag->pointer));
             break;
         }
         case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) dragFrom.reset();
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) drag.reset();
             break;
         case QEvent::Close:
             if (Property(kNoCloseProperty) && !qApp->isSavingSession()) {

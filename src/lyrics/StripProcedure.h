@@ -13,6 +13,8 @@ class QWidget;
 
 namespace lumora {
 
+class X11StripShape;
+
 // Names of the strip's properties on its window object (QObject dynamic properties).
 // "Halvik_PrevWndProc": the procedure laid over the window (a QObject*); absent when none.
 inline constexpr char kPrevWndProcProperty[] = "Halvik_PrevWndProc";
@@ -30,8 +32,8 @@ public:
     static StripProcedure* Of(const QWidget* window);
 
     // The picture the window shows from now on (premultiplied ARGB, drawn at the window's
-    // top-left); schedules a repaint. A picture given while the window is hidden is what it
-    // shows when shown.
+    // top-left); shapes the window after it and schedules a repaint. A picture given while the
+    // window is hidden is what it shows when shown.
     void Present(const QImage& picture);
     const QImage& Presented() const { return presented; }
 
@@ -47,9 +49,13 @@ private:
 
     QWidget* window;
     QImage presented;
-    // Pointer position of the last move step while the window follows the pointer itself (where
-    // the window system offers no move of its own).
-    std::optional<QPoint> dragFrom;
+    X11StripShape* shape;  // a child of the window
+    // Where the pointer and the window were at the press, while the window follows the pointer.
+    struct Drag {
+        QPoint pointer;
+        QPoint window;
+    };
+    std::optional<Drag> drag;
 };
 
 // Tells every strip procedure that the desktop session is ending. Connected to

@@ -1,12 +1,15 @@
 #pragma once
 // What the desktop strip tells an X11 desktop about its window beyond Qt's own hints: a class
 // name of its own (Qt gives every window the program's class) by which desktop tools match the
-// strip, and no entry in task bars or pagers.
+// strip, and no entry in task bars or pagers. A window manager may drop a window's states when
+// the window is unmapped (openbox does), and Qt writes back only its own (above others), so the
+// strip's states are written again before every mapping and asked of the window manager after it.
 
 #include <QByteArray>
 #include <QtGlobal>
 
 class QWidget;
+struct xcb_connection_t;
 
 namespace lumora {
 
@@ -15,7 +18,19 @@ namespace lumora {
 // before the window is first shown. Does nothing on platforms other than X11.
 void SetX11StripHints(QWidget* window, const QByteArray& className);
 
+// Shows `window` with the strip's states: skip taskbar, skip pager and, while the window has
+// Qt::WindowStaysOnTopHint, above others. A window already shown is left alone. A window hidden
+// a moment ago is shown once the window manager has taken in the hiding (at most two seconds
+// later), so that the window manager does not drop it; until then it counts as hidden. Off X11
+// a plain show.
+void ShowX11Strip(QWidget* window);
+// Hides `window`, and a show that waits for the window manager is called off.
+void HideX11Strip(QWidget* window);
+
 // The X11 atom named `name` on the application's connection; 0 off X11.
 quint32 X11Atom(const char* name);
+
+// The application's connection to the X server (Qt's own); null off X11.
+xcb_connection_t* X11Connection();
 
 }  // namespace lumora

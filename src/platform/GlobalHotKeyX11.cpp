@@ -5,7 +5,9 @@
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/GlobalHotKey.h"
@@ -89,6 +91,21 @@ uint16_t NumLockMask(xcb_connection_t* connection, xcb_key_symbols_t* symbols) {
     return mask;
 }
 
+// The first event code of the XKB extension on `connection`, or -1 without it. Qt selects the
+// keyboard's XKB events on its own connection; their codes are read here without libxcb-xkb.
+int XkbFirstEvent(xcb_connection_t* connection) {
+    static constexpr char kName[] = "XKEYBOARD";
+    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+        connection, xcb_query_extension(connection, std::strlen(kName), kName), nullptr);
+    const int first = reply && reply->present ? reply->first_event : -1;
+    free(reply);
+    return first;
+}
+
+// XKB event kinds (the byte after the response type): a new keyboard or a changed key map.
+constexpr uint8_t kXkbNewKeyboardNotify = 0;
+constexpr uint8_t kXkbMapNotify = 1;
+
 }  // namespace
 
 struct GlobalHotKey::Impl : QAbstractNativeEventFilter {
@@ -108,6 +125,8 @@ struct GlobalHotKey::Impl : QAbstractNativeEventFilter {
     std::vector<Registration> registrations;
     int lastId = 0;
     bool filtering = false;
+    int xkbEvent = -1;
+    bool regrabPending = false;
 
     ~Impl() override {
         if (ConnectionAlive()) {
@@ -135,24 +154,14 @@ struct GlobalHotKey::Impl : QAbstractNativeEventFilter {
         }
     }
 
-    int Register(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        const xcb_keysym_t keysym = KeysymOf(key);
-        xcb_connection_t* current = ApplicationConnection();
-        if (keysym == 0 || !current || xcb_connection_has_error(current)) return 0;
-        if (connection != current) {
-            connection = current;
-            roots = RootWindows(connection);
-        }
-        Registration registration;
-        registration.keysym = keysym;
-        registration.modifiers = ModifierMask(modifiers);
-        // The X server lets a client grab a key twice without complaint: refuse it here.
-        for (const Registration& held : registrations) {
-            if (held.keysym == keysym && held.modifiers == registration.modifiers) return 0;
-        }
-
+    // Looks up the registration's key codes and lock states on the keyboard as it is mapped
+    // now and grabs them all; false, with nothing grabbed and no codes kept, when the key is
+    // not on the keyboard or any grab is refused.
+    bool Grab(Registration& registration) {
+        registration.codes.clear();
+        registration.states.clear();
         xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
-        if (!symbols) return 0;
+        if (!symbols) return false;
         const uint16_t numLock = NumLockMask(connection, symbols);
         for (uint16_t lock : {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), numLock,
                               uint16_t(XCB_MOD_MASK_LOCK | numLock)}) {
@@ -161,13 +170,13 @@ struct GlobalHotKey::Impl : QAbstractNativeEventFilter {
             if (std::find(states.begin(), states.end(), state) == states.end())
                 states.push_back(state);
         }
-        if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym)) {
+        if (xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, registration.keysym)) {
             for (xcb_keycode_t* code = codes; *code != XCB_NO_SYMBOL; ++code)
                 registration.codes.push_back(*code);
             free(codes);
         }
         xcb_key_symbols_free(symbols);
-        if (registration.codes.empty()) return 0;
+        if (registration.codes.empty()) return false;
 
         // Events go to the root window even while one of our own windows has the focus
         // (owner_events 0), so a press is recognised the same way wherever it happens.
@@ -192,8 +201,61 @@ struct GlobalHotKey::Impl : QAbstractNativeEventFilter {
         if (!granted) {
             Ungrab(registration);
             xcb_flush(connection);
-            return 0;
+            registration.codes.clear();
         }
+        return granted;
+    }
+
+    // The keyboard's mapping changed (another layout, a keyboard plugged in, xmodmap): the keys
+    // may sit on other key codes and Num Lock on another modifier now, so every registration
+    // lets go of its old grabs and grabs anew. A key that is gone or taken stays registered
+    // without a grab and is tried again at the next change.
+    void Regrab() {
+        regrabPending = false;
+        if (!ConnectionAlive()) return;
+        for (Registration& registration : registrations) {
+            Ungrab(registration);
+            Grab(registration);
+        }
+        xcb_flush(connection);
+    }
+
+    // One change comes as several events; the grabs are renewed once, after them.
+    void ScheduleRegrab() {
+        if (regrabPending) return;
+        regrabPending = true;
+        QTimer::singleShot(0, owner, [this] { Regrab(); });
+    }
+
+    bool IsMappingChange(const xcb_generic_event_t* event) const {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_MAPPING_NOTIFY) {
+            return reinterpret_cast<const xcb_mapping_notify_event_t*>(event)->request !=
+                   XCB_MAPPING_POINTER;
+        }
+        if (xkbEvent < 0 || type != xkbEvent) return false;
+        const uint8_t kind = reinterpret_cast<const uint8_t*>(event)[1];
+        return kind == kXkbNewKeyboardNotify || kind == kXkbMapNotify;
+    }
+
+    int Register(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        const xcb_keysym_t keysym = KeysymOf(key);
+        xcb_connection_t* current = ApplicationConnection();
+        if (keysym == 0 || !current || xcb_connection_has_error(current)) return 0;
+        if (connection != current) {
+            connection = current;
+            roots = RootWindows(connection);
+            xkbEvent = XkbFirstEvent(connection);
+        }
+        Registration registration;
+        registration.keysym = keysym;
+        registration.modifiers = ModifierMask(modifiers);
+        // The X server lets a client grab a key twice without complaint: refuse it here.
+        for (const Registration& held : registrations) {
+            if (held.keysym == keysym && held.modifiers == registration.modifiers) return 0;
+        }
+
+        if (!Grab(registration)) return 0;
         if (!filtering) {
             QCoreApplication::instance()->installNativeEventFilter(this);
             filtering = true;
@@ -218,6 +280,11 @@ struct GlobalHotKey::Impl : QAbstractNativeEventFilter {
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
         if (eventType != "xcb_generic_event_t" || registrations.empty()) return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (IsMappingChange(event)) {
+            // Qt updates its own keyboard from the same event.
+            ScheduleRegrab();
+            return false;
+        }
         if ((event->response_type & 0x7f) != XCB_KEY_PRESS) return false;
         const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
         if (std::find(roots.begin(), roots.end(), press->event) == roots.end()) return false;

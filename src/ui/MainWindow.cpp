@@ -17,6 +17,7 @@
 #include "ui/FormStyle.h"
 #include "ui/FormTimer.h"
 #include "ui/Label.h"
+#include "ui/PanelCutOut.h"
 #include "ui/PictureBox.h"
 #include "ui/PictureButton.h"
 #include "ui/PlayerView.h"
@@ -78,6 +79,14 @@ MainWindow::MainWindow(const CurrentSong& song, QWidget* parent) : QWidget(paren
     times = MakeTimer(this, "times", 0);
 
     StackInFormOrder({标签6, 外形框2, 外形框1, 设置, 下载歌曲, 继续播放, 音乐播放外形框});
+    // The open settings panel lies over the cover and the buttons beside it; the form's own
+    // ways of closing it (设置 again, the cover, pausing) and the transport must stay in reach.
+    // The small buttons stay above the whole panel; the cover shows between the panel's
+    // controls, which keep the places they need.
+    PlayerView* view = 音乐播放外形框;
+    new PanelCutOut(*外形框1,
+                    {设置, 下载歌曲, 继续播放, view->歌词显示, view->暂停按钮, view->下一曲},
+                    {view->图片框1}, 外形框1->InputControls());
     ConnectHandlers();
     connect(时钟1, &FormTimer::ticked, this, &MainWindow::DockToEdges);
 }

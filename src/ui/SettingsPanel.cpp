@@ -161,6 +161,11 @@ void SettingsPanel::SetColour(StyleControl picker, int reference) {
     if (ColourPicker* control = Picker(picker)) control->SetColour(reference);
 }
 
+QList<QWidget*> SettingsPanel::InputControls() const {
+    return {设置2,      颜色选择器3, 颜色选择器1, 颜色选择器2, 文字渐变,
+            字体下划线, 字体倾斜,    字体加粗,    字体大小,    字体型号};
+}
+
 void SettingsPanel::ClosePanel() {
     SetLeft(*this, kClosedLeft);
     hide();

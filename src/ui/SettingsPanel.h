@@ -36,6 +36,9 @@ public:
     void SetColour(StyleControl picker, int reference) override;
     void ClosePanel() override;  // left edge 430, hidden
 
+    // The controls that take input (lists, check boxes, colour pickers, 设置2), in form order.
+    QList<QWidget*> InputControls() const;
+
     // In form order.
     QPushButton* 设置2;         // apply and save
     QGroupBox* 设置分组框1;     // "歌词设置"

@@ -89,8 +89,13 @@ void Transport::OnSliderReleased() {
 }
 
 void Transport::OnSliderWheel(int delta) {
+    if ((delta > 0) != (wheelRemainder_ > 0)) wheelRemainder_ = 0;
+    wheelRemainder_ += delta;
+    const int notches = wheelRemainder_ / kWheelNotch;  // toward zero, as the wheel step counts
+    wheelRemainder_ -= notches * kWheelNotch;
+    if (notches == 0) return;
     SliderBar* slider = window_.音乐播放外形框->滑块条1;
-    slider->SetPosition(slider->Position() + kWheelStep * (delta / kWheelNotch));
+    slider->SetPosition(slider->Position() + kWheelStep * notches);
 }
 
 void Transport::OnTipTimer() {

@@ -26,7 +26,9 @@ public:
     void OnVolumeButtonClicked();      // 音量: the slider shown or hidden
     void OnVolumeChanged(int volume);  // 滑块条1 reports a position
     void OnSliderReleased();           // 滑块条1: left button released
-    // 滑块条1 under the wheel: 6 per notch of 120, fractions of a notch dropped.
+    // 滑块条1 under the wheel: 6 per notch of 120. A fraction of a notch (smooth-scrolling
+    // wheels and touchpads send many small deltas) is carried to the next turn in the same
+    // direction, so 120 in any number of pieces is one notch; turning back drops it.
     void OnSliderWheel(int delta);
     void OnTipTimer();  // 时钟2: the volume back in the tip line, then stopped
 
@@ -35,6 +37,7 @@ private:
 
     MainWindow& window_;
     MediaPlayer& player_;
+    int wheelRemainder_ = 0;  // wheel distance not yet a whole notch, forward positive
 };
 
 }  // namespace lumora

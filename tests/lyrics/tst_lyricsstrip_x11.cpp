@@ -20,11 +20,6 @@ using namespace lumora::test;
 
 namespace {
 
-xcb_connection_t* Connection() {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 // What a window manager sends when the user closes a window.
 void SendCloseRequest(QWidget* window) {
     xcb_client_message_event_t event{};
@@ -34,13 +29,13 @@ void SendCloseRequest(QWidget* window) {
     event.type = X11Atom("WM_PROTOCOLS");
     event.data.data32[0] = X11Atom("WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(Connection(), 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+    xcb_send_event(X11Connection(), 0, event.window, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&event));
-    xcb_flush(Connection());
+    xcb_flush(X11Connection());
 }
 
 bool CompositorRunning() {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     const auto cookie = xcb_get_selection_owner(connection, X11Atom("_NET_WM_CM_S0"));
     xcb_get_selection_owner_reply_t* reply =
         xcb_get_selection_owner_reply(connection, cookie, nullptr);
@@ -191,7 +186,14 @@ void TestStripOnX11::leftButtonDragMovesTheStrip() {
     QWidget* window = strip.GetHandle();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     const QPoint before(strip.GetLeft(), strip.GetTop());
-    const QPoint grip = before + QPoint(300, 75);
+    // On a letter: only the drawn pixels take the mouse.
+    const QImage picture = strip.Picture();
+    QPoint letter(-1, -1);
+    for (int y = 0; y < picture.height() && letter.x() < 0; ++y)
+        for (int x = 0; x < picture.width() && letter.x() < 0; ++x)
+            if (qAlpha(picture.pixel(x, y)) == 255) letter = QPoint(x, y);
+    QVERIFY(letter.x() >= 0);
+    const QPoint grip = before + letter;
     const QPoint to = grip + QPoint(-120, -200);
     server.Run("xdotool",
                {"mousemove", QString::number(grip.x()), QString::number(grip.y()), "mousedown", "1",
@@ -205,12 +207,8 @@ void TestStripOnX11::leftButtonDragMovesTheStrip() {
 int main(int argc, char** argv) {
     // The server comes before the application, which connects to it.
     XvfbServer server;
-    const bool running = server.Start(1280, 1024, 90);
-    if (running) {
-        qputenv("DISPLAY", server.display());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        server.StartCompositor();
-    }
+    const bool running = server.StartForQt(1280, 1024, 90);
+    if (running) server.StartCompositor();
     QApplication application(argc, argv);
     TestStripOnX11 test(server, running);
     return QTest::qExec(&test, argc, argv);

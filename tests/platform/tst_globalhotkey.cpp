@@ -1,12 +1,16 @@
 // The global hot key on a private X server: Home grabbed on the root window reaches the program
-// whatever Num Lock and Caps Lock say, a key another client holds gives id 0, and a released key
-// is free again for others. Presses are sent through the X server as a keyboard's are.
+// whatever Num Lock and Caps Lock say and wherever the keyboard's mapping puts it, a key another
+// client holds gives id 0, and a released key is free again for others. Presses are sent through
+// the X server as a keyboard's are.
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -27,6 +31,21 @@ bool HaveXTools() {
 // Types `keys` (xdotool key names, e.g. "Home" or "shift+Home") through the X server.
 void Type(const QStringList& keys) {
     QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), QStringList{"key"} + keys), 0);
+}
+
+// The key codes of the keyboard's mapping (xmodmap -pke) that carry `keysym` in their first
+// column; with an empty name, those that carry nothing at all.
+QList<int> KeyCodes(const QString& keysym) {
+    QProcess xmodmap;
+    xmodmap.start(QStringLiteral("xmodmap"), {QStringLiteral("-pke")});
+    if (!xmodmap.waitForFinished(10000)) return {};
+    QList<int> codes;
+    static const QRegularExpression line(QStringLiteral(R"(^keycode\s+(\d+) =\s*(\S*))"));
+    for (const QString& text : QString::fromLatin1(xmodmap.readAllStandardOutput()).split('\n')) {
+        const QRegularExpressionMatch match = line.match(text);
+        if (match.hasMatch() && match.captured(2) == keysym) codes << match.captured(1).toInt();
+    }
+    return codes;
 }
 
 xcb_connection_t* QtConnection() {
@@ -69,17 +88,21 @@ public:
         xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
         xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, XK_Home);
         bool granted = codes && codes[0] != XCB_NO_SYMBOL;
-        for (xcb_keycode_t* code = codes; granted && *code != XCB_NO_SYMBOL; ++code) {
-            const xcb_void_cookie_t cookie =
-                xcb_grab_key_checked(connection_, 0, RootOf(connection_), 0, *code,
-                                     XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-            if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
-                granted = false;
-                free(error);
-            }
-        }
+        for (xcb_keycode_t* code = codes; granted && *code != XCB_NO_SYMBOL; ++code)
+            granted = GrabCode(*code);
         free(codes);
         xcb_key_symbols_free(symbols);
+        return granted;
+    }
+
+    // Grabs key code `code` with no modifier on the root window; true when granted.
+    bool GrabCode(xcb_keycode_t code) {
+        if (xcb_connection_has_error(connection_)) return false;
+        const xcb_void_cookie_t cookie = xcb_grab_key_checked(
+            connection_, 0, RootOf(connection_), 0, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+        const bool granted = error == nullptr;
+        free(error);
         return granted;
     }
 
@@ -98,6 +121,7 @@ private slots:
     void keyTakenByAnotherProgram();
     void unregisterReleasesTheKey();
     void destructionReleasesTheKey();
+    void grabFollowsTheKeyboardMapping();
     void refusals_data();
     void refusals();
 
@@ -109,6 +133,20 @@ private:
         Type({"End"});
         QTRY_VERIFY(spy.size() > before && spy.last().at(0).toInt() == endId);
         spy.removeLast();
+    }
+
+    // Presses Home until a report arrives, as a user presses a key again that did nothing: the
+    // program hears of a new keyboard mapping only when its events are handled, and a press
+    // before that goes where the old mapping's grabs send it. False when none arrives.
+    bool PressHomeUntilReported(QSignalSpy& spy) {
+        const qsizetype before = spy.size();
+        QElapsedTimer waited;
+        waited.start();
+        while (spy.size() == before && waited.elapsed() < 15000) {
+            Type({"Home"});
+            QTest::qWait(200);
+        }
+        return spy.size() > before;
     }
 };
 
@@ -219,6 +257,43 @@ void TestGlobalHotKey::destructionReleasesTheKey() {
     }
     OtherClient other;
     QVERIFY(other.GrabHome());
+}
+
+void TestGlobalHotKey::grabFollowsTheKeyboardMapping() {
+    const QList<int> home = KeyCodes(QStringLiteral("Home"));
+    const QList<int> unused = KeyCodes(QString());
+    QCOMPARE(home.size(), 1);
+    QVERIFY(!unused.isEmpty());
+    const QString homeCode = QString::number(home.first());
+    const QString otherCode = QString::number(unused.last());
+    // The layout the server started with, whatever happens below.
+    const auto restore = qScopeGuard([] {
+        QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), "us"});
+    });
+
+    GlobalHotKey hotKey;
+    QSignalSpy spy(&hotKey, &GlobalHotKey::Pressed);
+    const int id = hotKey.Register(Qt::Key_Home);
+    QVERIFY(id > 0);
+
+    // xmodmap moves Home to another key (as a new keyboard or a layout can): the core mapping
+    // changes.
+    QCOMPARE(QProcess::execute(QStringLiteral("xmodmap"), {"-e", "keycode " + homeCode + " =", "-e",
+                                                           "keycode " + otherCode + " = Home"}),
+             0);
+    QTRY_COMPARE(KeyCodes(QStringLiteral("Home")), QList<int>{unused.last()});
+    QVERIFY(PressHomeUntilReported(spy));
+    QCOMPARE(spy.last().at(0).toInt(), id);
+
+    // setxkbmap loads a whole new keyboard description: Home is back on its own key.
+    QCOMPARE(QProcess::execute(QStringLiteral("setxkbmap"), {"-layout", "us"}), 0);
+    QTRY_COMPARE(KeyCodes(QStringLiteral("Home")), home);
+    QVERIFY(PressHomeUntilReported(spy));
+    QCOMPARE(spy.last().at(0).toInt(), id);
+    // The key Home left is let go of: another program can have it.
+    OtherClient other;
+    QVERIFY(other.GrabCode(static_cast<xcb_keycode_t>(unused.last())));
+    QVERIFY(!other.GrabHome());
 }
 
 void TestGlobalHotKey::refusals_data() {

@@ -2,8 +2,9 @@
 // A private X server for tests that need a real one (window placement, the global hot key, the
 // desktop lyrics strip, the whole program): Xvfb on the first free display number from a given
 // one up, without TCP, optionally with the xcompmgr compositing manager so per-pixel transparency
-// is real. Started before any Qt application object exists (the test's main sets DISPLAY from
-// it), so the servers are started with posix_spawn. Everything stops with the object.
+// is real, and the openbox window manager where a window manager's ways matter. Started before any
+// Qt application object exists (the test's main sets DISPLAY from it), so the servers are started
+// with posix_spawn. Everything stops with the object.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -32,7 +33,9 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    bool Start(const QString& program, const QStringList& arguments) {
+    // Starts `program`; with a `display`, its DISPLAY is that one whatever this process has.
+    bool Start(const QString& program, const QStringList& arguments,
+               const QByteArray& display = {}) {
         std::vector<QByteArray> words{QFile::encodeName(program)};
         for (const QString& argument : arguments)
             words.push_back(argument.toLocal8Bit());
@@ -40,11 +43,21 @@ public:
         for (QByteArray& word : words)
             argv.push_back(word.data());
         argv.push_back(nullptr);
+        std::vector<QByteArray> variables;
+        for (char** variable = environ; *variable; ++variable) {
+            if (display.isEmpty() || !QByteArray(*variable).startsWith("DISPLAY="))
+                variables.emplace_back(*variable);
+        }
+        if (!display.isEmpty()) variables.push_back("DISPLAY=" + display);
+        std::vector<char*> envp;
+        for (QByteArray& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (failed) pid_ = 0;
         return pid_ != 0;
@@ -121,6 +134,15 @@ public:
         return false;
     }
 
+    // Start, then this process's DISPLAY names the server and Qt is told to use it (xcb): for a
+    // test's main, before the application object.
+    bool StartForQt(int width, int height, int firstDisplay) {
+        if (!Start(width, height, firstDisplay)) return false;
+        qputenv("DISPLAY", display_);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }
+
     // Starts the xcompmgr compositing manager on the server; false when it is missing.
     bool StartCompositor() {
         const QString xcompmgr = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
@@ -128,8 +150,39 @@ public:
                compositor_.Start(xcompmgr, {QStringLiteral("-d"), QString::fromLatin1(display_)});
     }
     bool Compositing() { return compositor_.Running(); }
+    // Ends the compositing manager; the server then shows windows as they are drawn.
+    void StopCompositor() { compositor_.Stop(); }
+
+    // Starts the openbox window manager on the server; false when it is missing. It manages
+    // the windows mapped after it has taken the screen (WM_S0 has an owner).
+    bool StartWindowManager() {
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        return !openbox.isEmpty() && !display_.isEmpty() &&
+               windowManager_.Start(openbox, {QStringLiteral("--sm-disable")}, display_);
+    }
+    bool Managing() { return windowManager_.Running(); }
+    // Waits up to `ms` until the window manager is ready: it has named itself on the root window
+    // and published the work area and its client list, the last of openbox's start. Windows
+    // shown earlier may be mapped and dropped by it as it starts. Needs the application object.
+    bool WaitForWindowManager(int ms = 20000) {
+        QElapsedTimer waited;
+        waited.start();
+        while (Managing() && waited.elapsed() < ms) {
+            const QString root =
+                Run(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"),
+                     QStringLiteral("_NET_WORKAREA"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+            if (root.contains(QStringLiteral("window id")) &&
+                root.contains(QStringLiteral("_NET_WORKAREA(CARDINAL) =")) &&
+                root.contains(QStringLiteral("_NET_CLIENT_LIST_STACKING(WINDOW)")))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
 
     void Stop() {
+        windowManager_.Stop();
         compositor_.Stop();
         server_.Stop();
     }
@@ -163,6 +216,7 @@ private:
 
     ChildProcess server_;
     ChildProcess compositor_;
+    ChildProcess windowManager_;
     QByteArray display_;
 };
 

@@ -424,8 +424,17 @@ void TestMainWindowForm::stacking_data() {
                                                         << "设置" << QPoint() << "设置";
     QTest::newRow("download button lies over the view") << ""
                                                         << "下载歌曲" << QPoint() << "下载歌曲";
-    QTest::newRow("open settings panel lies over the cover") << "外形框1"
-                                                             << "图片框1" << QPoint() << "外形框1";
+    QTest::newRow("open settings panel: its controls lie over the cover")
+        << "外形框1"
+        << "字体倾斜" << QPoint() << "字体倾斜";
+    QTest::newRow("open settings panel: the cover shows between its controls")
+        << "外形框1"
+        << "图片框1" << QPoint() << "图片框1";
+    QTest::newRow("open settings panel: over the view beside the cover")
+        << "外形框1"
+        << "标签2" << QPoint(100, 0) << "外形框1";
+    QTest::newRow("open settings panel: 设置 stays above it") << "外形框1"
+                                                              << "设置" << QPoint() << "设置";
     QTest::newRow("volume button lies over the time") << ""
                                                       << "音量" << QPoint(-8, 0) << "音量";
     QTest::newRow("slider shown lies over the bitrate") << "滑块条1"

@@ -121,26 +121,38 @@ void TransportTest::volumeFollowsEveryPosition() {
 
 void TransportTest::wheelSteps_data() {
     QTest::addColumn<int>("start");
-    QTest::addColumn<int>("delta");
+    QTest::addColumn<QList<int>>("deltas");  // one wheel event each, in order
     QTest::addColumn<int>("expected");
-    QTest::newRow("one notch forward at 97 stops at the top") << 97 << 120 << 100;
-    QTest::newRow("one notch back") << 50 << -120 << 44;
-    QTest::newRow("two notches back") << 50 << -240 << 38;
-    QTest::newRow("part of a notch does nothing") << 50 << 119 << 50;
-    QTest::newRow("a notch and a half counts one") << 50 << 180 << 56;
-    QTest::newRow("back at 3 stops at the bottom") << 3 << -120 << 1;
+    QTest::newRow("one notch forward at 97 stops at the top") << 97 << QList<int>{120} << 100;
+    QTest::newRow("one notch back") << 50 << QList<int>{-120} << 44;
+    QTest::newRow("two notches back") << 50 << QList<int>{-240} << 38;
+    QTest::newRow("part of a notch does nothing") << 50 << QList<int>{119} << 50;
+    QTest::newRow("a notch and a half counts one") << 50 << QList<int>{180} << 56;
+    QTest::newRow("back at 3 stops at the bottom") << 3 << QList<int>{-120} << 1;
+    QTest::newRow("a notch in three pieces counts one") << 50 << QList<int>{40, 40, 40} << 56;
+    QTest::newRow("a notch back in pieces counts one")
+        << 50 << QList<int>{-30, -30, -30, -30} << 44;
+    QTest::newRow("the half left over joins the next half") << 50 << QList<int>{180, 60} << 62;
+    QTest::newRow("eleven twelfths of a notch do nothing")
+        << 50 << QList<int>{10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10} << 50;
+    QTest::newRow("turning back drops what was carried forward")
+        << 50 << QList<int>{100, -120} << 44;
+    QTest::newRow("turning forward drops what was carried back")
+        << 50 << QList<int>{-100, 60, 60} << 56;
 }
 
 void TransportTest::wheelSteps() {
     QFETCH(int, start);
-    QFETCH(int, delta);
+    QFETCH(QList<int>, deltas);
     QFETCH(int, expected);
     Fixture f;
     f.view.滑块条1->SetPosition(start);
     f.view.滑块条1->show();
-    QWheelEvent wheel(QPointF(5, 5), f.view.滑块条1->mapToGlobal(QPointF(5, 5)), QPoint(),
-                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(f.view.滑块条1, &wheel);
+    for (int delta : deltas) {
+        QWheelEvent wheel(QPointF(5, 5), f.view.滑块条1->mapToGlobal(QPointF(5, 5)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(f.view.滑块条1, &wheel);
+    }
     QCOMPARE(f.view.滑块条1->Position(), expected);
     QCOMPARE(f.view.提示->text(), QStringLiteral("音量：%1").arg(expected));
 }
