@@ -17,7 +17,7 @@ private slots:
     void initTestCase();
     void dependsDerivedFromLinkedLibraries_data();
     void dependsDerivedFromLinkedLibraries();
-    void fontsRecommended();
+    void fontsAndLibmpvRecommended();
     void descriptionWellFormed();
     void filesListed_data();
     void filesListed();
@@ -65,7 +65,8 @@ void PackageTest::dependsDerivedFromLinkedLibraries_data() {
     // Libraries both programs or one of them link, by their Debian 12 package names.
     for (const char* package :
          {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6svg6",
-          "libcurl4", "libpng16-16", "libjpeg62-turbo", "libxcb1"}) {
+          "libcurl4", "libpng16-16", "libjpeg62-turbo", "libxcb1", "libqt6dbus6", "libmpg123-0",
+          "libpulse0", "libasound2"}) {
         QTest::newRow(package) << QByteArray(package);
     }
 }
@@ -81,9 +82,11 @@ void PackageTest::dependsDerivedFromLinkedLibraries() {
     QVERIFY2(entry.match(QString::fromLatin1(depends)).hasMatch(), depends.constData());
 }
 
-void PackageTest::fontsRecommended() {
+void PackageTest::fontsAndLibmpvRecommended() {
     const QByteArray recommends = Field("Recommends");
     QVERIFY2(recommends.contains("fonts-wqy-microhei"), recommends.constData());
+    // Opened with dlopen for other formats than MPEG audio, so no shlibs entry names it.
+    QVERIFY2(recommends.contains("libmpv2"), recommends.constData());
 }
 
 // A summary line, then the long description, each of its lines indented by exactly one blank.
