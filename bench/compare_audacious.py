@@ -355,12 +355,24 @@ class Bench:
         return process
 
     def setup(self):
-        read_end, write_end = os.pipe()
-        self.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
-                    "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as displayfd:
-            self.env["DISPLAY"] = ":" + displayfd.readline().strip()
+        # A display number far from those that tests and desktops take; the server's lock file
+        # claims it.
+        for number in range(300, 400):
+            if os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            # -noreset: a server that resets when its last client leaves refuses the next
+            # program for a moment.
+            xvfb = self.start(["Xvfb", f":{number}", "-screen", "0", "1280x800x24", "-nolisten",
+                               "tcp", "-noreset"], stderr=subprocess.DEVNULL)
+            self.env["DISPLAY"] = f":{number}"
+            while xvfb.poll() is None and subprocess.run(
+                    ["xdotool", "getmouselocation"], env=self.env,
+                    capture_output=True).returncode != 0:
+                time.sleep(0.02)
+            if xvfb.poll() is None:
+                break
+        else:
+            raise RuntimeError("no free X display")
         bus = os.path.join(self.env["XDG_RUNTIME_DIR"], "bus")
         self.start(["dbus-daemon", "--session", "--nofork", f"--address=unix:path={bus}"],
                    stderr=subprocess.DEVNULL)
