@@ -67,8 +67,7 @@ public:
     virtual void SetAutoLogonPolicy(int policy);
 
     // The value of the response cookie `name` ("Set-Cookie: name=value; ..." or without the
-    // space after the colon): up to its ";" or the end of its line. Empty when there is none
-    // or the script engine fails.
+    // space after the colon): up to its ";" or the end of its line. Empty when there is none.
     virtual Text GetResponseCookie(const Text& name);
     // The response's "Set-Cookie:" header lines, each ending in CR LF, in header order.
     virtual Text GetSetCookieLines();

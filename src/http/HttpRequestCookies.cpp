@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "http/HttpRequest.h"
-#include "scripting/ScriptEngine.h"
+#include "platform/CodePage.h"
 
 namespace lumora {
 
@@ -12,17 +12,19 @@ namespace {
 const char kLineEnd[] = "\r\n";
 const char kCookieHeader[] = "Set-Cookie:";
 
-// Defines Subs(t, s, e): the part of t after the first s up to the next e; "" when s does not
-// occur or no e follows it.
-const char kSubsScript[] =
-    "function Subs(t,s,e){var c=t.indexOf(s);if(c<0)return \"\";c+=s.length;"
-    "var d=t.indexOf(e,c);if(d<0)return \"\";return t.substr(c,d-c);}";
-
-Text RunSubs(const Text& t, const Text& s, const Text& e) {
-    ScriptEngine engine;
-    engine.SetLanguage();
-    engine.ExecuteStatement(kSubsScript);
-    return engine.Run("Subs", {t, s, e}).toByteArray();
+// The part of t after the first s up to the next e; "" when s does not occur or no e follows
+// it. The lookup was first a small script (indexOf and substr) run by the script engine object;
+// this searches the same way, over the texts as UTF-16 code units (an undecodable byte reads as
+// U+FFFD), so the program need not load a JavaScript engine for it.
+Text Subs(const Text& t, const Text& s, const Text& e) {
+    const QString text = TextToString(t);
+    const QString start = TextToString(s);
+    qsizetype c = text.indexOf(start);
+    if (c < 0) return {};
+    c += start.size();
+    const qsizetype d = text.indexOf(TextToString(e), c);
+    if (d < 0) return {};
+    return StringToText(text.mid(c, d - c));
 }
 
 bool IsCookieLineAt(const Text& headers, qsizetype at) {
@@ -69,8 +71,8 @@ Text HttpRequest::GetResponseCookie(const Text& name) {
     const Text headers = WithCookieNamesAsWritten(GetAllResponseHeaders());
     // The rest of the cookie's own header line, with and then without a space after the colon;
     // the value ends at its ";" or at the line end, never in a later header line.
-    Text line = RunSubs(headers, kCookieHeader + Text(" ") + name + "=", kLineEnd);
-    if (line.isEmpty()) line = RunSubs(headers, kCookieHeader + name + "=", kLineEnd);
+    Text line = Subs(headers, kCookieHeader + Text(" ") + name + "=", kLineEnd);
+    if (line.isEmpty()) line = Subs(headers, kCookieHeader + name + "=", kLineEnd);
     const int end = FindText(line, ";");
     return end > 0 ? line.left(end - 1) : line;
 }
