@@ -48,7 +48,13 @@ public:
     // True when a row holds the playing song (its title and cover link).
     bool HoldsPlayingSong() const;
 
+    // Asked after every change of the list: false when the favourites file cannot take the list
+    // (it could not be read whole, or cannot be written). The first such change of the run puts
+    // "收藏无法保存" on the tip line, so edits are not dropped in silence.
+    void SetSaveCheck(std::function<bool()> canSave);
+
 private:
+    void NoteChange();
     bool RowIsPlayingSong(int row) const;
     void PlayRow(int row, bool showAlbum);
     void SwitchToFavourites();
@@ -61,6 +67,11 @@ private:
     SongIdQueue& queue_;
     StartPlayback startPlayback_;
     SaveFile saveFile_;
+    std::function<bool()> canSave_;
+    bool toldCannotSave_ = false;
 };
+
+// The tip shown when changes to the favourites cannot reach the file.
+Text CannotSaveFavouritesTip();
 
 }  // namespace lumora

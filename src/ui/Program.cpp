@@ -52,12 +52,10 @@ Program::Program(std::unique_ptr<ProgramState> state, const Text& serviceHost,
                                        serviceHost.isEmpty() ? ServiceHost() : serviceHost);
     radio_ = std::make_unique<PlayQueue>(*service_, state_->queue, state_->song, *state_->player,
                                          *window_);
-    ReportList& list = *window_->外形框2->收藏歌曲列表;
-    const QString favouritesPath = FavouritesPath(dataDirectory_);
     favourites_ = std::make_unique<Favourites>(
-        list, *window_, *window_, *window_, state_->song, state_->queue,
-        [this](const Text& url) { radio_->StartPlayback(url); },
-        [&list, favouritesPath] { SaveFavourites(list, favouritesPath); });
+        *window_->外形框2->收藏歌曲列表, *window_, *window_, *window_, state_->song, state_->queue,
+        [this](const Text& url) { radio_->StartPlayback(url); }, [this] { SaveFavouritesFile(); });
+    favourites_->SetSaveCheck([this] { return FavouritesSaveable(); });
     transport_ = new Transport(*window_, *state_->player);
     hotKey_ = new GlobalHotKey(this);
     termination_ = new TerminationSignal(this);
@@ -155,6 +153,8 @@ void Program::OnCreated() {
     window_->SetChannelCaption(DefaultChannelCaption());
     state_->queue.channelId = kDefaultChannelId;
     service_->FetchPlaylist();
+    // Each place that lets events run may have let a close in: the program is ending then.
+    if (closed_) return;
     state_->queue.cursor = 1;
     if (LyricsWindow* strip = state_->lyrics.get()) {
         strip->Create();
@@ -164,23 +164,41 @@ void Program::OnCreated() {
         strip->SetText(Utf8ToText("欢迎进入简易小电台"), 0);
         lyricsSettings_->Load();
     }
+    styleLoaded_ = true;
     WaitProcessingEvents(kCreatedWaitMs);
-    const QString favouritesPath = FavouritesPath(dataDirectory_);
-    if (QFile::exists(favouritesPath)) {
-        LoadFavourites(*window_->外形框2->收藏歌曲列表, favouritesPath);
-    }
+    if (closed_) return;
+    LoadFavouritesFile();
     WaitProcessingEvents(kCreatedWaitMs);
+    if (closed_) return;
     favourites_->ShowFavouriteCount();
+}
+
+void Program::LoadFavouritesFile() {
+    const QString path = FavouritesPath(dataDirectory_);
+    if (QFile::exists(path)) {
+        favouritesReadWhole_ = LoadFavourites(*window_->外形框2->收藏歌曲列表, path);
+    }
+    favouritesLoaded_ = true;
+}
+
+// Before the load step the list is not the file's: saving it would wipe the file.
+bool Program::SaveFavouritesFile() {
+    if (!favouritesLoaded_ || !favouritesReadWhole_) return false;
+    return SaveFavourites(*window_->外形框2->收藏歌曲列表, FavouritesPath(dataDirectory_));
+}
+
+bool Program::FavouritesSaveable() const {
+    if (!favouritesLoaded_) return true;  // nothing of the file is shown yet, nothing to lose
+    return favouritesReadWhole_ && FavouritesFileWritable(FavouritesPath(dataDirectory_));
 }
 
 void Program::OnClosing() {
     if (closed_) return;
     closed_ = true;
-    if (lyricsSettings_ && lyricsSettings_->Save()) emit fileSaved(lyricsSettings_->Path());
-    const QString favouritesPath = FavouritesPath(dataDirectory_);
-    if (SaveFavourites(*window_->外形框2->收藏歌曲列表, favouritesPath)) {
-        emit fileSaved(favouritesPath);
+    if (styleLoaded_ && lyricsSettings_ && lyricsSettings_->Save()) {
+        emit fileSaved(lyricsSettings_->Path());
     }
+    if (SaveFavouritesFile()) emit fileSaved(FavouritesPath(dataDirectory_));
     hotKey_->Unregister(hotKeyId_);
     QCoreApplication::exit(0);
 }

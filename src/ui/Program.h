@@ -5,7 +5,10 @@
 // loaded (hot key, first tip, default channel, saved style and favourites) and its
 // will-be-destroyed handler when the window closes (both files saved, hot key released, event
 // loop ended with exit code 0). Closing by the close button, by the end of the desktop session and
-// by SIGTERM all take that path. UI thread; needs a QApplication.
+// by SIGTERM all take that path. A file is only ever saved from what was loaded from it: a close
+// while the created handler still runs (its waits and the playlist scan let it in) saves neither
+// file before its load step has run, and the created handler then stops. A favourites file that
+// could not be read whole is never saved over. UI thread; needs a QApplication.
 
 #include <QObject>
 #include <QString>
@@ -63,6 +66,9 @@ private:
     void ConnectFavourites();
     void ConnectTicks();
     void ConnectLyrics();
+    void LoadFavouritesFile();
+    bool SaveFavouritesFile();
+    bool FavouritesSaveable() const;
 
     std::unique_ptr<ProgramState> state_;
     QString dataDirectory_;
@@ -79,6 +85,9 @@ private:
     TerminationSignal* termination_ = nullptr;  // owned by this
     int hotKeyId_ = 0;
     bool closed_ = false;
+    bool styleLoaded_ = false;       // the created handler's style step has run
+    bool favouritesLoaded_ = false;  // ... and its favourites step
+    bool favouritesReadWhole_ = true;
 };
 
 }  // namespace lumora
