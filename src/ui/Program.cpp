@@ -145,6 +145,7 @@ void Program::Start() {
 }
 
 void Program::OnCreated() {
+    creating_ = true;
     hotKeyId_ = hotKey_->Register(Qt::Key_Home);
     window_->SetHotKeyId(hotKeyId_);
     state_->stripToggleText.clear();
@@ -153,8 +154,6 @@ void Program::OnCreated() {
     window_->SetChannelCaption(DefaultChannelCaption());
     state_->queue.channelId = kDefaultChannelId;
     service_->FetchPlaylist();
-    // Each place that lets events run may have let a close in: the program is ending then.
-    if (closed_) return;
     state_->queue.cursor = 1;
     if (LyricsWindow* strip = state_->lyrics.get()) {
         strip->Create();
@@ -164,13 +163,17 @@ void Program::OnCreated() {
         strip->SetText(Utf8ToText("欢迎进入简易小电台"), 0);
         lyricsSettings_->Load();
     }
-    styleLoaded_ = true;
-    WaitProcessingEvents(kCreatedWaitMs);
-    if (closed_) return;
+    WaitUnlessClosing();
     LoadFavouritesFile();
-    WaitProcessingEvents(kCreatedWaitMs);
-    if (closed_) return;
+    WaitUnlessClosing();
     favourites_->ShowFavouriteCount();
+    creating_ = false;
+    if (closeRequested_) OnClosing();
+}
+
+// The waits are there for the window's events; a window that is closing has none left to run.
+void Program::WaitUnlessClosing() {
+    if (!closeRequested_) WaitProcessingEvents(kCreatedWaitMs);
 }
 
 void Program::LoadFavouritesFile() {
@@ -194,10 +197,13 @@ bool Program::FavouritesSaveable() const {
 
 void Program::OnClosing() {
     if (closed_) return;
-    closed_ = true;
-    if (styleLoaded_ && lyricsSettings_ && lyricsSettings_->Save()) {
-        emit fileSaved(lyricsSettings_->Path());
+    // Closing now would save files that have not been loaded yet: the close waits for them.
+    if (creating_) {
+        closeRequested_ = true;
+        return;
     }
+    closed_ = true;
+    if (lyricsSettings_ && lyricsSettings_->Save()) emit fileSaved(lyricsSettings_->Path());
     if (SaveFavouritesFile()) emit fileSaved(FavouritesPath(dataDirectory_));
     hotKey_->Unregister(hotKeyId_);
     QCoreApplication::exit(0);
