@@ -157,6 +157,8 @@ struct HttpRequestComponent::Request {
     Settings settings;
     std::map<int, QVariant> options;
     qint64 maxBodyBytes = 0;
+    std::function<bool(const char*, qsizetype)> bodySink;
+    std::function<bool(qint64, qint64)> transferWatch;
 };
 
 HttpRequestComponent::HttpRequestComponent() {
@@ -246,6 +248,14 @@ void HttpRequestComponent::SetMaxBodyBytes(qint64 maxBytes) {
     maxBodyBytes_ = qMax<qint64>(0, maxBytes);
 }
 
+void HttpRequestComponent::SetBodySink(std::function<bool(const char*, qsizetype)> sink) {
+    bodySink_ = std::move(sink);
+}
+
+void HttpRequestComponent::SetTransferWatch(std::function<bool(qint64, qint64)> watch) {
+    transferWatch_ = std::move(watch);
+}
+
 bool HttpRequestComponent::Open(const Text& method, const Text& url, bool async) {
     JoinWorker(true);
     {
@@ -291,6 +301,8 @@ bool HttpRequestComponent::Send(const std::optional<QVariant>& body) {
     job->settings = settings_;
     job->options = options_;
     job->maxBodyBytes = maxBodyBytes_;
+    job->bodySink = bodySink_;
+    job->transferWatch = transferWatch_;
     if (!job->async) {
         Publish(RunTransfer(*job));
         std::lock_guard lock(mutex_);
@@ -340,6 +352,8 @@ http::TransferOutcome HttpRequestComponent::RunTransfer(const Request& r) {
     http::CurlTransfer transfer(h, limits);
     if (!transfer.Prepare(r.url)) return {};
     transfer.onStage = [this](int stage) { SetReadyState(stage); };
+    transfer.onBody = r.bodySink;
+    transfer.onWait = r.transferWatch;
 
     const bool hasBody = r.body.has_value();
     if (hasBody) {
