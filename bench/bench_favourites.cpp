@@ -1,5 +1,6 @@
 // The favourites file at its row bound: 100,000 favourites with links of realistic length, saved
-// over the file that holds them and loaded into the window's list view.
+// over the file that holds them and loaded into the window's list view; and the everyday file of
+// a few favourites, whose reading must not cost what the bound would.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -74,6 +75,22 @@ void BM_LoadFavourites_100000(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_LoadFavourites_100000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadFavourites_3(benchmark::State& state) {
+    QTemporaryDir folder;
+    const QString path = FavouritesPath(folder.path());
+    FavouritesPanel saved;
+    QList<TextList> rows;
+    for (int i = 0; i < 3; ++i)
+        rows.append(Favourite(i));
+    saved.收藏歌曲列表->AppendRows(rows);
+    SaveFavourites(*saved.收藏歌曲列表, path);
+    for (auto _ : state) {
+        ReportList list;
+        benchmark::DoNotOptimize(LoadFavourites(list, path));
+    }
+}
+BENCHMARK(BM_LoadFavourites_3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

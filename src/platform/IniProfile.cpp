@@ -117,7 +117,14 @@ IniProfile::IniProfile(QString path, qsizetype sizeLimit) : path_(std::move(path
         if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
             readWhole_ = false;
         } else {
-            store_ = file.read(sizeLimit + 1);
+            // In pieces: a read of the whole bound at once would take that much memory first,
+            // whatever the file's size.
+            constexpr qsizetype kPiece = 1024 * 1024;
+            while (store_.size() <= sizeLimit) {
+                const QByteArray piece = file.read(std::min(kPiece, sizeLimit + 1 - store_.size()));
+                if (piece.isEmpty()) break;
+                store_.append(piece);
+            }
             if (store_.size() > sizeLimit || file.error() != QFileDevice::NoError) {
                 readWhole_ = false;
                 store_.truncate(std::min(store_.size(), sizeLimit));
