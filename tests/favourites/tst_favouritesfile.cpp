@@ -1,6 +1,9 @@
 // The favourites file scgq.ini through the window's real list view: round trips, in-place
 // rewrites that keep stale row sections, a file written by a Windows program, damaged files, files
 // far larger than a settings file, files that cannot be read whole.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -51,6 +54,7 @@ private slots:
     void fileThatCannotBeReadWholeSaysSo_data();
     void fileThatCannotBeReadWholeSaysSo();
     void writableProbe();
+    void smallFileLoadsUnderTightMemoryLimit();
 
 private:
     QTemporaryDir dir_;
@@ -281,6 +285,33 @@ void FavouritesFileTest::writableProbe() {
     file.close();
     if (!closed.MakeReadOnly()) QSKIP("write access to a folder cannot be taken away here");
     QVERIFY(!FavouritesFileWritable(FavouritesPath(closed.path())));
+}
+
+// The read bound is what a file may hold, not what reading a file costs: under an address-space
+// limit far below the bound (a container's, or ulimit -v) a small file still loads and saves.
+void FavouritesFileTest::smallFileLoadsUnderTightMemoryLimit() {
+    const QString path = dir_.filePath(QStringLiteral("small.ini"));
+    FavouritesPanel saved;
+    FillThreeRows(*saved.收藏歌曲列表);
+    QVERIFY(SaveFavourites(*saved.收藏歌曲列表, path));
+
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    QVERIFY(statm.open(QIODevice::ReadOnly));
+    const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
+    QVERIFY(pages > 0);
+    const rlim_t headroom = kMaxFavouritesFileBytes / 4;
+    rlimit before{};
+    QVERIFY(getrlimit(RLIMIT_AS, &before) == 0);
+    const rlimit tight{static_cast<rlim_t>(pages) * static_cast<rlim_t>(getpagesize()) + headroom,
+                       before.rlim_max};
+    QVERIFY(setrlimit(RLIMIT_AS, &tight) == 0);
+    ReportList loaded;
+    const bool whole = LoadFavourites(loaded, path);
+    const bool written = SaveFavourites(loaded, path);
+    QVERIFY(setrlimit(RLIMIT_AS, &before) == 0);
+    QVERIFY(whole);
+    QVERIFY(written);
+    QCOMPARE(loaded.RowCount(), 3);
 }
 
 QTEST_MAIN(FavouritesFileTest)
