@@ -77,13 +77,14 @@ ParsedLine ParseLine(const Text& line) {
 }
 
 // What Windows hands over of a value: one pair of matching quotes off, then what fits the buffer.
+// A NUL ends the value before anything else, so blanks or a quote before it go as at a line's
+// end and a value reads the same once it has been written back.
 Text ValueAsRead(const Text& raw, int bufferSize) {
-    Text value = Trimmed(raw);
+    const qsizetype nul = raw.indexOf('\0');
+    Text value = Trimmed(nul >= 0 ? raw.left(nul) : raw);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         value = value.mid(1, value.size() - 2);
-    const qsizetype nul = value.indexOf('\0');
-    if (nul >= 0) value.truncate(nul);
     const qsizetype room = std::max(bufferSize - 1, 0);
     qsizetype end = 0;
     while (end < value.size()) {
