@@ -170,13 +170,17 @@ void IniProfile::Index() {
     }
 }
 
-Text IniProfile::LineText(const Line& line) const {
+qsizetype IniProfile::ContentSize(const Line& line) const {
     qsizetype size = line.size;
     if (size > 0 && store_.at(line.begin + size - 1) == '\n') {
         --size;
         if (size > 0 && store_.at(line.begin + size - 1) == '\r') --size;
     }
-    return store_.mid(line.begin, size);
+    return size;
+}
+
+Text IniProfile::LineText(const Line& line) const {
+    return store_.mid(line.begin, ContentSize(line));
 }
 
 bool IniProfile::HasLineBreak(const Line& line) const {
@@ -263,29 +267,30 @@ void IniProfile::Write(const Text& section, const Text& key, const Text& value) 
     const Text sectionName = Trimmed(Writable(section));
     const Text keyName = Trimmed(Writable(key));
     if (sectionName.isEmpty() || keyName.isEmpty()) return;
-    const Text entry = keyName + "=" + Writable(value);
+    const Text written = Writable(value);
 
     const std::optional<size_t> s = FindSection(sectionName);
     if (!s) {
         blocks_.emplace_back();
         firstBlockOfName_.emplace(FoldName(sectionName), blocks_.size() - 1);
         AppendLine(blocks_.back(), "[" + sectionName + "]");
-        AppendLine(blocks_.back(), entry);
+        AppendLine(blocks_.back(), keyName + "=" + written);
         return;
     }
     Block& block = blocks_[*s];
     if (const std::optional<size_t> k = FindKey(block, keyName)) {
         Line& old = block.lines[*k];
-        const Text written = Writable(value);
-        const Text line = LineText(old);
+        const qsizetype size = ContentSize(old);
         // An unchanged line stays where it is: saving a file unchanged costs no memory.
-        if (StartsWithKey(old, keyName) && line.size() == keyName.size() + 1 + written.size() &&
-            line.endsWith(written))
+        if (size == keyName.size() + 1 + written.size() && StartsWithKey(old, keyName) &&
+            std::memcmp(store_.constData() + old.begin + keyName.size() + 1, written.constData(),
+                        static_cast<size_t>(written.size())) == 0)
             return;
-        const Text lineBreak = store_.mid(old.begin + line.size(), old.size - line.size());
-        old = Stored(ParseLine(line).name + "=" + written + lineBreak);
+        const Text lineBreak = store_.mid(old.begin + size, old.size - size);
+        old = Stored(ParseLine(LineText(old)).name + "=" + written + lineBreak);
         return;
     }
+    const Text entry = keyName + "=" + written;
     // After the section's last key, so comments and blank lines before the next header stay
     // with that header.
     size_t at = 1;

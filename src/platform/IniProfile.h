@@ -72,6 +72,7 @@ private:
     void Index();
     Line MakeLine(qsizetype begin, qsizetype size) const;
     Text LineText(const Line& line) const;  // without its line break
+    qsizetype ContentSize(const Line& line) const;
     bool HasLineBreak(const Line& line) const;
     Line Stored(const Text& withBreak);
     void AppendLine(Block& block, const Text& text);

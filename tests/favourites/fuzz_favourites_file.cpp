@@ -2,9 +2,11 @@
 // the window's eight columns to begin with. Loading must stay within the
 // row and column bounds and report the file as read whole (it is far below the size bound and
 // cannot hold more rows than that bound in so few bytes); saving what was loaded into a new file
-// and loading that again must give the same columns and rows, except cells wrapped in a matching
-// pair of quotes, which the format's readers strip, and cells holding a carriage return (a damaged
-// file's line), which the writer turns into a blank so that no value can ever start a line.
+// and loading that again must give the same columns and rows, except cells the format cannot
+// carry as they are, which only a file written by hand gives: cells wrapped in a matching pair of
+// quotes or with blanks at an end (readers strip one pair and trim, and values are written as
+// they are), and cells holding a carriage return, which the writer turns into a blank so that no
+// value can ever start a line.
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -80,7 +82,9 @@ private:
 bool Uncarried(const Text& text) {
     const bool quoted = text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
                         text.back() == text.front();
-    return quoted || text.contains('\r');
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
+    const bool blankEnd = !text.isEmpty() && (blank(text.front()) || blank(text.back()));
+    return quoted || blankEnd || text.contains('\r');
 }
 
 bool Same(const MemoryList& a, const MemoryList& b) {
