@@ -139,11 +139,12 @@ IniProfile::IniProfile(QString path, qsizetype sizeLimit) : path_(std::move(path
 }
 
 IniProfile::Line IniProfile::MakeLine(qsizetype begin, qsizetype size) const {
-    Line line{begin, size, 0, false};
+    Line line{begin, size, 0, 0, false};
     const ParsedLine parsed = ParseLine(LineText(line));
     if (parsed.kind == ParsedLine::kKey) {
         line.isKey = true;
         line.keyHash = NameHash(FoldName(parsed.name));
+        line.valueStart = parsed.valueStart;
     }
     return line;
 }
@@ -259,8 +260,9 @@ Text IniProfile::Read(const Text& section, const Text& key, int bufferSize) cons
     const Block& block = blocks_[*s];
     const std::optional<size_t> k = FindKey(block, key);
     if (!k) return {};
-    const Text line = LineText(block.lines[*k]);
-    return ValueAsRead(line.mid(ParseLine(line).valueStart), bufferSize);
+    const Line& line = block.lines[*k];
+    return ValueAsRead(
+        store_.mid(line.begin + line.valueStart, ContentSize(line) - line.valueStart), bufferSize);
 }
 
 void IniProfile::Write(const Text& section, const Text& key, const Text& value) {

@@ -58,9 +58,10 @@ public:
 
 private:
     struct Line {
-        qsizetype begin = 0;  // in store_
-        qsizetype size = 0;   // its line break included
-        size_t keyHash = 0;   // key lines: hash of the folded key name, else 0
+        qsizetype begin = 0;       // in store_
+        qsizetype size = 0;        // its line break included
+        size_t keyHash = 0;        // key lines: hash of the folded key name, else 0
+        qsizetype valueStart = 0;  // key lines: offset of the value in the line
         bool isKey = false;
     };
     // The lines from one section header up to the next; the first block holds the lines before
