@@ -22,6 +22,10 @@ Text FavouriteCountCaption(int rows) {
     return Utf8ToText("收藏列表（共") + Text::number(rows) + Utf8ToText("首）");
 }
 
+Text CannotSaveFavouritesTip() {
+    return Utf8ToText("收藏无法保存");
+}
+
 Favourites::Favourites(FavouritesList& list, FavouritesView& view, QueueView& controls,
                        SongView& songView, CurrentSong& song, SongIdQueue& queue,
                        StartPlayback startPlayback, SaveFile saveFile, SongAdvance* advance)
@@ -45,6 +49,16 @@ bool Favourites::HoldsPlayingSong() const {
         if (RowIsPlayingSong(row)) return true;
     }
     return false;
+}
+
+void Favourites::SetSaveCheck(std::function<bool()> canSave) {
+    canSave_ = std::move(canSave);
+}
+
+void Favourites::NoteChange() {
+    if (toldCannotSave_ || !canSave_ || canSave_()) return;
+    toldCannotSave_ = true;
+    view_.ShowTimedTip(CannotSaveFavouritesTip());
 }
 
 void Favourites::ShowFavouriteCount() {
@@ -71,6 +85,7 @@ void Favourites::AddFavourite() {
     list_.SetCellText(row, kLyricsUrlColumn, song_.lyricsUrl);
     list_.SetCellText(row, kRateColumn, song_.rate);
     ShowFavouriteCount();
+    NoteChange();
 }
 
 void Favourites::RemoveFavourite() {
@@ -81,6 +96,7 @@ void Favourites::RemoveFavourite() {
         if (RowIsPlayingSong(row)) list_.DeleteRow(row);
     }
     ShowFavouriteCount();
+    NoteChange();
 }
 
 void Favourites::DeleteSelectedFavourite() {
@@ -92,6 +108,7 @@ void Favourites::DeleteSelectedFavourite() {
     }
     list_.DeleteRow(row);
     ShowFavouriteCount();
+    NoteChange();
 }
 
 void Favourites::ClearFavourites() {
@@ -106,6 +123,7 @@ void Favourites::ClearFavourites() {
     }
     ShowFavouriteCount();
     if (saveFile_) saveFile_();
+    NoteChange();
 }
 
 void Favourites::SwitchToFavourites() {

@@ -53,7 +53,13 @@ public:
     // True when a row holds the playing song (its title and cover link).
     bool HoldsPlayingSong() const;
 
+    // Asked after every change of the list: false when the favourites file cannot take the list
+    // (it could not be read whole, or cannot be written). The first such change of the run puts
+    // "收藏无法保存" on the tip line, so edits are not dropped in silence.
+    void SetSaveCheck(std::function<bool()> canSave);
+
 private:
+    void NoteChange();
     bool RowIsPlayingSong(int row) const;
     void PlayRandomRow();
     void PlayRow(int row, bool showAlbum);
@@ -68,6 +74,11 @@ private:
     StartPlayback startPlayback_;
     SaveFile saveFile_;
     SongAdvance* advance_;
+    std::function<bool()> canSave_;
+    bool toldCannotSave_ = false;
 };
+
+// The tip shown when changes to the favourites cannot reach the file.
+Text CannotSaveFavouritesTip();
 
 }  // namespace lumora

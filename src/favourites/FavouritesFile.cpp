@@ -1,6 +1,8 @@
 #include "favourites/FavouritesFile.h"
 
+#include <QSaveFile>
 #include <algorithm>
+#include <vector>
 
 #include "favourites/FavouritesList.h"
 #include "platform/CodePage.h"
@@ -23,14 +25,32 @@ int Bounded(const Text& number, int most) {
     return std::clamp(LeadingWholeNumber(number), 0, most);
 }
 
+// The row numbers below `rows` that name a section of the file, ascending, once each. A section
+// is found by its name as the number is written, so "01" or "+1" name no row.
+std::vector<int> RowSections(const IniProfile& file, int rows) {
+    std::vector<int> numbers;
+    for (const Text& name : file.SectionNames()) {
+        if (name.isEmpty() || name.size() > 10 || (name.size() > 1 && name.front() == '0'))
+            continue;
+        const bool digits =
+            std::all_of(name.cbegin(), name.cend(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits) continue;
+        const qint64 number = name.toLongLong();
+        if (number < rows) numbers.push_back(static_cast<int>(number));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
 }  // namespace
 
 QString FavouritesPath(const QString& directory) {
     return directory + QStringLiteral("/scgq.ini");
 }
 
-void LoadFavourites(FavouritesList& list, const QString& path) {
-    const IniProfile file(path);
+bool LoadFavourites(FavouritesList& list, const QString& path) {
+    const IniProfile file(path, kMaxFavouritesFileBytes);
     const int columns = Bounded(file.Read(kRect, "Cols"), kMaxFavouriteColumns);
     while (list.ColumnCount() < columns)
         list.AppendUntitledColumn();
@@ -39,17 +59,29 @@ void LoadFavourites(FavouritesList& list, const QString& path) {
         list.SetColumnWidth(column, LeadingWholeNumber(file.Read(kCols, "Width" + number)));
         list.SetColumnTitle(column, file.Read(kCols, "Name" + number));
     }
-    const int rows = Bounded(file.Read(kRect, "Rows"), kMaxFavouriteRows);
-    for (int i = 0; i < rows; ++i) {
-        const Text section = Text::number(i);
-        const int row = list.InsertRow(list.RowCount());
-        for (int column = 0; column < columns; ++column)
-            list.SetCellText(row, column, file.Read(section, Text::number(column)));
+    const int declared = std::max(LeadingWholeNumber(file.Read(kRect, "Rows")), 0);
+    std::vector<int> rows = RowSections(file, declared);
+    const bool tooMany = rows.size() > static_cast<size_t>(kMaxFavouriteRows);
+    if (tooMany) rows.resize(kMaxFavouriteRows);
+    QList<TextList> cells;
+    cells.reserve(static_cast<qsizetype>(rows.size()));
+    TextList keys;
+    for (int column = 0; column < columns; ++column)
+        keys.append(Text::number(column));
+    for (const int row : rows) {
+        const Text section = Text::number(row);
+        TextList texts;
+        texts.reserve(columns);
+        for (const Text& key : keys)
+            texts.append(file.Read(section, key));
+        cells.append(std::move(texts));
     }
+    list.AppendRows(cells);
+    return file.ReadWhole() && !tooMany;
 }
 
 bool SaveFavourites(const FavouritesList& list, const QString& path) {
-    IniProfile file(path);
+    IniProfile file(path, kMaxFavouritesFileBytes);
     const int rows = list.RowCount();
     const int columns = list.ColumnCount();
     file.Write(kRect, "Rows", Text::number(rows));
@@ -91,6 +123,15 @@ bool SaveFavourites(const FavouritesList& list, const QString& path) {
             file.Write(section, Text::number(column), list.CellText(row, column));
     }
     return file.Save();
+}
+
+bool FavouritesFileWritable(const QString& path) {
+    // The save's own way of writing, tried and dropped: it needs a new file in the folder and an
+    // existing file it may replace.
+    QSaveFile probe(path);
+    const bool writable = probe.open(QIODevice::WriteOnly);
+    probe.cancelWriting();
+    return writable;
 }
 
 }  // namespace lumora

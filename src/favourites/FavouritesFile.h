@@ -15,18 +15,29 @@ class FavouritesList;
 // A damaged file cannot make the list take more than this many rows or columns.
 inline constexpr int kMaxFavouriteRows = 100000;
 inline constexpr int kMaxFavouriteColumns = 64;
+// The most of the file that is read: the most rows with links of a few hundred bytes take about
+// 50 MB, so this leaves room for long ones.
+inline constexpr qsizetype kMaxFavouritesFileBytes = 160LL * 1024 * 1024;
 
 // "scgq.ini" in `directory`.
 QString FavouritesPath(const QString& directory);
 
 // Appends the rows the file holds to the list, after giving the list at least as many columns as
-// the file names and the file's column widths and titles. Rows and columns are bounded as above;
-// a row section missing from the file gives a row of empty texts.
-void LoadFavourites(FavouritesList& list, const QString& path);
+// the file names and the file's column widths and titles. The rows are the sections "0" to
+// "Rows" - 1 that the file holds, in the order of their numbers: a count beyond the sections
+// present adds no empty rows. Columns are bounded as above, rows to the first kMaxFavouriteRows.
+// False when the file could not be read whole (there but unreadable, longer than
+// kMaxFavouritesFileBytes, or holding more rows than that bound): saving the list over it would
+// then lose favourites, and SaveFavourites must not be called on it.
+bool LoadFavourites(FavouritesList& list, const QString& path);
 
 // Writes the list into the file, key by key in place, keeping everything else the file holds
-// (row sections beyond the saved rows included), as one complete new file. False when it could
-// not be written; nothing is reported to the user.
+// (row sections beyond the saved rows included), as one complete new file, in time linear in the
+// file's size. False when it could not be written, the file then unchanged.
 bool SaveFavourites(const FavouritesList& list, const QString& path);
+
+// True when a save at `path` can replace the file: the folder takes a new file and an existing
+// file may be replaced. Creates nothing that stays.
+bool FavouritesFileWritable(const QString& path);
 
 }  // namespace lumora

@@ -42,6 +42,15 @@ public:
     virtual int InsertRow(int row) = 0;
     virtual void DeleteRow(int row) = 0;
     virtual void DeleteAllRows() = 0;
+    // Appends one row per entry, its cells in column order (cells beyond the columns are
+    // dropped); a list view may take many rows at once faster than row by row.
+    virtual void AppendRows(const QList<TextList>& rows) {
+        for (const TextList& cells : rows) {
+            const int row = InsertRow(RowCount());
+            for (int column = 0; column < cells.size(); ++column)
+                SetCellText(row, column, cells[column]);
+        }
+    }
     virtual int SelectedRow() const = 0;  // -1 when none
 
     virtual int ColumnCount() const = 0;

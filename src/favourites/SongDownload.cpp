@@ -1,6 +1,9 @@
 #include "favourites/SongDownload.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -20,13 +23,35 @@ bool EntryExists(const QString& path) {
     return info.exists() || info.isSymLink();
 }
 
-// Written to a temporary file beside path and renamed over it only once every byte is down.
-bool SaveComplete(const QString& path, const Bytes& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(bytes);
-    return file.commit();  // false, and the temporary file gone, after any write error
+// Title or artist for a file name: what would leave the folder, cannot be written or would
+// reorder the name on screen replaced, code point by code point.
+QString NamePart(const Text& text) {
+    QString part;
+    for (const char32_t c : TextToString(text).toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (c == U'/' || category == QChar::Other_Control || category == QChar::Other_Format) {
+            part += u'_';
+        } else {
+            part += QString::fromUcs4(&c, 1);
+        }
+    }
+    return part;
 }
+
+// At most `bytes` bytes of the file name's encoding, whole code points only.
+QString Shortened(const QString& part, qsizetype bytes) {
+    QString kept;
+    qsizetype used = 0;
+    for (const char32_t c : part.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        used += QFile::encodeName(character).size();
+        if (used > bytes) break;
+        kept += character;
+    }
+    return kept;
+}
+
+bool downloadInProgress = false;
 
 }  // namespace
 
@@ -35,15 +60,31 @@ QString DownloadView::DesktopFolder() const {
 }
 
 QString SongFileName(const Text& title, const Text& artist) {
-    QString name =
-        TextToString(title) + QStringLiteral(" - ") + TextToString(artist) + QStringLiteral(".mp3");
-    for (QChar& c : name) {
-        if (c == u'/' || c.category() == QChar::Other_Control) c = u'_';
+    const QString separator = QStringLiteral(" - ");
+    const QString extension = QStringLiteral(".mp3");
+    QString head = NamePart(title);
+    QString tail = NamePart(artist);
+    const qsizetype room = kMaxSongFileNameBytes - QFile::encodeName(separator + extension).size();
+    const qsizetype headBytes = QFile::encodeName(head).size();
+    const qsizetype tailBytes = QFile::encodeName(tail).size();
+    if (headBytes + tailBytes > room) {
+        // Each keeps what it needs up to half the room, and the longer takes what is left.
+        const qsizetype half = room / 2;
+        if (tailBytes <= half) {
+            head = Shortened(head, room - tailBytes);
+        } else if (headBytes <= room - half) {
+            tail = Shortened(tail, room - headBytes);
+        } else {
+            head = Shortened(head, room - half);
+            tail = Shortened(tail, half);
+        }
     }
-    return name;
+    return head + separator + tail + extension;
 }
 
-void DownloadSong(const CurrentSong& song, DownloadView& view) {
+void DownloadSong(const CurrentSong& song, DownloadView& view, const DownloadDeadline& deadline) {
+    // The window's events run during the download: a second click must not start another.
+    if (downloadInProgress) return;
     const Text caption = Utf8ToText("信息：");
     const auto failed = [&] { view.ShowMessage(caption, Utf8ToText("歌曲下载失败")); };
 
@@ -58,14 +99,38 @@ void DownloadSong(const CurrentSong& song, DownloadView& view) {
         view.ShowMessage(caption, Utf8ToText("歌曲文件已存在"));
         return;
     }
+    // Written to a temporary file beside path as it arrives, renamed over it only once every
+    // byte is down; dropped after any write error (a full disk) or a failed transfer.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return failed();
 
     WebAccessArguments exchange;
     exchange.url = ReplaceText(song.songLink, "\\", "");  // links arrive with "\/" for "/"
     exchange.component = CreateComponentByProgId(kProgId);
     if (exchange.component) exchange.component->SetMaxBodyBytes(kMaxSongBytes);
-    const Bytes bytes = WebAccess(exchange);
+    qint64 written = 0;
+    exchange.bodySink = [&file, &written](const char* data, qsizetype size) {
+        if (file.write(data, size) != size) return false;
+        written += size;
+        return true;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    bool closed = false;
+    exchange.whileWaiting = [&](qint64, qint64 announced) {
+        QCoreApplication::processEvents();
+        closed = view.WindowClosed();
+        const qint64 allowedMs =
+            deadline.baseSeconds * 1000LL +
+            (announced > 0 ? announced * 1000 / deadline.slowestBytesPerSecond : 0);
+        return !closed && clock.elapsed() < allowedMs;
+    };
+    downloadInProgress = true;
+    WebAccess(exchange);
+    downloadInProgress = false;
+    if (closed) return;  // the window is gone: nothing more to say, nothing kept
     const bool success = exchange.status >= 200 && exchange.status < 300;
-    if (!success || bytes.isEmpty() || !SaveComplete(path, bytes)) return failed();
+    if (!success || written == 0 || !file.commit()) return failed();
     view.ShowMessage(caption, Utf8ToText("歌曲下载完毕，在您的桌面上！"));
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The download button 下载歌曲: saves the song CurrentSong describes as an MP3 in the folder
-// "下载的歌曲" on the desktop, in one blocking exchange on the window thread, and tells the user
-// the outcome in a message box titled "信息：". A file appears only complete: a failed, cut or
-// refused transfer leaves nothing behind and says "歌曲下载失败".
+// "下载的歌曲" on the desktop, in one exchange on the window thread, and tells the user the
+// outcome in a message box titled "信息：". The song goes to a temporary file beside the target as
+// it arrives and becomes the file only once complete: a failed, cut, refused or overdue transfer,
+// or a disk that fills up, leaves nothing behind and says "歌曲下载失败". The window's events run
+// while the song arrives, so the window stays usable and closable; a close ends the download
+// without a word, and a click on the button meanwhile is ignored.
 
 #include <QString>
 
@@ -19,18 +22,33 @@ public:
     virtual void ShowMessage(const Text& title, const Text& text) = 0;
     // The desktop folder as the desktop reports it (QStandardPaths::DesktopLocation).
     virtual QString DesktopFolder() const;
+    // True once the window has been closed.
+    virtual bool WindowClosed() const { return false; }
 };
 
 // Largest song accepted, in bytes; a longer body fails the download.
 inline constexpr qint64 kMaxSongBytes = 200LL * 1024 * 1024;
+// The longest file name written, in bytes: the file system's 255 less the suffix of the
+// temporary name the song is first written under.
+inline constexpr int kMaxSongFileNameBytes = 255 - 7;
 
-// The file name of a song: title + " - " + artist + ".mp3", with "/" and control characters
-// (which would leave the folder or cannot be written) turned into "_".
+// How long a download may take: a fixed time, and for a song whose length the server announces,
+// the time that length takes at the slowest rate still accepted on top.
+struct DownloadDeadline {
+    int baseSeconds = 60;
+    qint64 slowestBytesPerSecond = 16 * 1024;
+};
+
+// The file name of a song: title + " - " + artist + ".mp3", with "/", control characters and
+// Unicode format characters (the bidirectional controls among them, which would turn the name
+// around on screen) turned into "_". A name longer than kMaxSongFileNameBytes is shortened at a
+// character boundary, the longer of title and artist first, keeping " - " and ".mp3".
 QString SongFileName(const Text& title, const Text& artist);
 
 // The 下载歌曲 click: downloads song.songLink (escaped slashes made plain) into
 // DesktopFolder()/下载的歌曲/SongFileName(title, artist), creating the folder when missing.
 // No request is made when that file already exists ("歌曲文件已存在").
-void DownloadSong(const CurrentSong& song, DownloadView& view);
+void DownloadSong(const CurrentSong& song, DownloadView& view,
+                  const DownloadDeadline& deadline = DownloadDeadline());
 
 }  // namespace lumora

@@ -127,7 +127,7 @@ struct TransferCallbacks {
         t->MarkActivity();
         // CURLOPT_MAXFILESIZE only acts on a declared length; a chunked or close-delimited body
         // is bounded here.
-        if (t->out_.body.size() + static_cast<qint64>(n) > t->limits_.maxBodyBytes) {
+        if (t->bodyBytes_ + static_cast<qint64>(n) > t->limits_.maxBodyBytes) {
             t->overLimit_ = true;
             return 0;
         }
@@ -135,6 +135,8 @@ struct TransferCallbacks {
             t->bodyStarted_ = true;
             if (t->onStage) t->onStage(3);
         }
+        t->bodyBytes_ += static_cast<qint64>(n);
+        if (t->onBody) return t->onBody(data, static_cast<qsizetype>(n)) ? n : 0;
         t->out_.body.append(data, static_cast<qsizetype>(n));
         return n;
     }
@@ -199,6 +201,7 @@ TransferOutcome CurlTransfer::Run(void* multi, const std::atomic<bool>* abort) {
     out_ = {};
     connected_ = headersEnded_ = bodyStarted_ = overLimit_ = false;
     uploadedNow_ = uploadTotal_ = 0;
+    bodyBytes_ = 0;
     MarkActivity();
     const qint64 startMs = lastActivityMs_;
     CURLM* m = multi;
@@ -225,6 +228,14 @@ TransferOutcome CurlTransfer::Run(void* multi, const std::atomic<bool>* abort) {
         if (running == 0 || (abort != nullptr && abort->load())) {
             cutShort = true;
             break;
+        }
+        if (onWait) {
+            curl_off_t announced = -1;
+            curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            if (!onWait(bodyBytes_, bodyStarted_ ? static_cast<qint64>(announced) : -1)) {
+                cutShort = true;
+                break;
+            }
         }
         // libcurl's low-speed check averages over several seconds, so a burst followed by
         // silence would run well past the limit; the stall is measured here instead, from the

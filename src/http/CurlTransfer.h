@@ -90,6 +90,13 @@ public:
     // Called from Run's thread: 2 when the first response header block has ended, 3 at the first
     // body byte.
     std::function<void(int)> onStage;
+    // When set, the body goes here piece by piece as it arrives instead of into the outcome;
+    // false fails the transfer. Called from Run's thread.
+    std::function<bool(const char* data, qsizetype size)> onBody;
+    // When set, called from Run's thread about ten times a second while the transfer runs, with
+    // the body bytes received so far and the length the response announced (-1 while none is
+    // known); false stops the transfer, which then fails.
+    std::function<bool(qint64 received, qint64 announced)> onWait;
 
 private:
     friend struct TransferCallbacks;
@@ -105,6 +112,7 @@ private:
     bool headersEnded_ = false;
     bool bodyStarted_ = false;
     bool overLimit_ = false;
+    qint64 bodyBytes_ = 0;
 };
 
 }  // namespace lumora::http

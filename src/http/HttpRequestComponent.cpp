@@ -158,6 +158,8 @@ struct HttpRequestComponent::Request {
     std::map<int, QVariant> options;
     qint64 maxBodyBytes = 0;
     int totalTimeoutMs = 0;
+    std::function<bool(const char*, qsizetype)> bodySink;
+    std::function<bool(qint64, qint64)> transferWatch;
 };
 
 HttpRequestComponent::HttpRequestComponent() {
@@ -251,6 +253,14 @@ void HttpRequestComponent::SetTotalTimeout(int ms) {
     totalTimeoutMs_ = qMax(0, ms);
 }
 
+void HttpRequestComponent::SetBodySink(std::function<bool(const char*, qsizetype)> sink) {
+    bodySink_ = std::move(sink);
+}
+
+void HttpRequestComponent::SetTransferWatch(std::function<bool(qint64, qint64)> watch) {
+    transferWatch_ = std::move(watch);
+}
+
 bool HttpRequestComponent::Open(const Text& method, const Text& url, bool async) {
     JoinWorker(true);
     {
@@ -297,6 +307,8 @@ bool HttpRequestComponent::Send(const std::optional<QVariant>& body) {
     job->options = options_;
     job->maxBodyBytes = maxBodyBytes_;
     job->totalTimeoutMs = totalTimeoutMs_;
+    job->bodySink = bodySink_;
+    job->transferWatch = transferWatch_;
     if (!job->async) {
         Publish(RunTransfer(*job));
         std::lock_guard lock(mutex_);
@@ -347,6 +359,8 @@ http::TransferOutcome HttpRequestComponent::RunTransfer(const Request& r) {
     http::CurlTransfer transfer(h, limits);
     if (!transfer.Prepare(r.url)) return {};
     transfer.onStage = [this](int stage) { SetReadyState(stage); };
+    transfer.onBody = r.bodySink;
+    transfer.onWait = r.transferWatch;
 
     const bool hasBody = r.body.has_value();
     if (hasBody) {

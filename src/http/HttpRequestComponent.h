@@ -130,6 +130,14 @@ public:
 
     // Largest response body accepted, in bytes; larger bodies fail the request.
     void SetMaxBodyBytes(qint64 maxBytes);
+    // For the Sends that follow: the response body goes to `sink` piece by piece as it arrives,
+    // on the thread that runs the transfer, instead of being kept (the readers then give an empty
+    // body); a sink returning false fails the request. Empty: the body is kept.
+    void SetBodySink(std::function<bool(const char* data, qsizetype size)> sink);
+    // For the Sends that follow: called about ten times a second while the transfer runs, on its
+    // thread, with the body bytes so far and the length the response announced (-1 while none
+    // is known); false abandons the transfer, which then fails. Empty: none.
+    void SetTransferWatch(std::function<bool(qint64 received, qint64 announced)> watch);
     qint64 MaxBodyBytes() const { return maxBodyBytes_; }
     // Longest time a request may take in all, in ms, whatever SetTimeouts says; 0: no such bound.
     void SetTotalTimeout(int ms);
@@ -157,6 +165,8 @@ private:
     std::map<int, QVariant> options_;
     qint64 maxBodyBytes_ = http::kDefaultMaxBodyBytes;
     int totalTimeoutMs_ = http::kRequestDeadlineMs;
+    std::function<bool(const char*, qsizetype)> bodySink_;
+    std::function<bool(qint64, qint64)> transferWatch_;
     int lastWaitTimeout_ = 0;
     std::unique_ptr<Request> request_;  // set by Open, consumed by Send
     Text openedUrl_;

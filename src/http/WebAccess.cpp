@@ -205,6 +205,8 @@ Bytes WebAccess(WebAccessArguments& a) {
         if (!line.isEmpty()) component->SetRequestHeader(HeaderName(line), HeaderValue(line));
     }
 
+    component->SetBodySink(a.bodySink);
+    component->SetTransferWatch(a.whileWaiting);
     const Bytes bodyBytes = a.bodyBytes.value_or(Bytes());
     const Text body = a.body.value_or(Text());
     if (!bodyBytes.isEmpty()) {
@@ -215,6 +217,9 @@ Bytes WebAccess(WebAccessArguments& a) {
         component->Send(std::nullopt);
     }
 
+    // A caller's component goes back as it came.
+    component->SetBodySink({});
+    component->SetTransferWatch({});
     const Bytes response = component->ResponseBody();
     a.returnedHeaders = component->GetAllResponseHeaders();
     a.status = component->Status();

@@ -8,6 +8,7 @@
 // Blocks the calling thread (the window thread) until the exchange ends. Failures are silent: a
 // request that cannot be made or completed gives empty bytes, status 0 and empty headers.
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,15 @@ struct WebAccessArguments {
     // The request component to use; nullptr: a fresh one for this call alone.
     std::shared_ptr<HttpRequestComponent> component;
     std::optional<bool> mergeCookies;  // omitted: true
+
+    // Not arguments of the call but this program's own, for large bodies: when set, the body is
+    // handed over piece by piece as it arrives instead of being returned (the result is then
+    // empty); returning false fails the exchange.
+    std::function<bool(const char* data, qsizetype size)> bodySink;
+    // When set, called on the calling thread about ten times a second while the exchange runs,
+    // with the body bytes so far and the length the response announced (-1 while none is
+    // known); returning false abandons the exchange, which then fails.
+    std::function<bool(qint64 received, qint64 announced)> whileWaiting;
 };
 
 // Runs the exchange that `arguments` describe and writes its out arguments; the response body.

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace lumora {
 
@@ -42,6 +44,51 @@ qsizetype MultiByteLength(const unsigned char* data, qsizetype available) {
     }
     return 0;
 }
+
+// The program's code page and UTF-8 agree with ASCII, and most texts (links, numbers) are plain
+// ASCII: those need no conversion at all.
+bool IsAscii(const QByteArray& bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+bool IsAscii(const QString& string) {
+    for (const QChar c : string) {
+        if (c.unicode() >= 0x80) return false;
+    }
+    return true;
+}
+
+// Opening a converter costs far more than converting a short text, and texts are converted one
+// cell at a time: each thread keeps the converters it has opened, reset before every use.
+class ConverterCache {
+public:
+    ~ConverterCache() {
+        for (const Entry& entry : entries_)
+            iconv_close(entry.cd);
+    }
+    iconv_t Get(const char* toCode, const char* fromCode) {
+        for (const Entry& entry : entries_) {
+            if (entry.to == toCode && entry.from == fromCode) {
+                iconv(entry.cd, nullptr, nullptr, nullptr, nullptr);
+                return entry.cd;
+            }
+        }
+        const iconv_t cd = iconv_open(toCode, fromCode);
+        if (cd != reinterpret_cast<iconv_t>(-1)) entries_.push_back({toCode, fromCode, cd});
+        return cd;
+    }
+
+private:
+    struct Entry {
+        std::string to;
+        std::string from;
+        iconv_t cd;
+    };
+    std::vector<Entry> entries_;
+};
 
 }  // namespace
 
@@ -93,7 +140,8 @@ QString TextToStringMapped(const QByteArray& text, QList<qsizetype>& byteOffsets
 
 QByteArray ConvertCodePage(const QByteArray& bytes, const char* fromCode, const char* toCode) {
     if (bytes.isEmpty()) return {};
-    iconv_t cd = iconv_open(toCode, fromCode);
+    thread_local ConverterCache converters;
+    iconv_t cd = converters.Get(toCode, fromCode);
     if (cd == reinterpret_cast<iconv_t>(-1)) return {};
     QByteArray replacement;
     QByteArray out;
@@ -120,7 +168,6 @@ QByteArray ConvertCodePage(const QByteArray& bytes, const char* fromCode, const 
     size_t outLeft = sizeof buffer;
     iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
     out.append(buffer, static_cast<qsizetype>(sizeof buffer - outLeft));
-    iconv_close(cd);
     return out;
 }
 
@@ -133,11 +180,13 @@ QByteArray TextToUtf8(const QByteArray& text) {
 }
 
 QString TextToString(const QByteArray& text) {
+    if (IsAscii(text)) return QString::fromLatin1(text);
     const QByteArray utf16 = ConvertCodePage(text, kProgramCodePage, "UTF-16LE");
     return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);
 }
 
 QByteArray StringToText(const QString& string) {
+    if (IsAscii(string)) return string.toLatin1();
     // Qt writes an unpaired surrogate as U+FFFD in UTF-8, so the iconv step sees only valid input.
     return ConvertCodePage(string.toUtf8(), "UTF-8", kProgramCodePage);
 }

@@ -9,12 +9,15 @@
 //
 // An IniProfile holds one file in memory: read and write any number of keys, then Save() once.
 // Every save writes a complete new file next to the old one and renames it over it, so a crash or
-// a full disk never leaves half a file. Reading is bounded: at most kProfileSizeLimit bytes of a
-// file are read, and a file larger than that is never saved over (it would lose its tail).
+// a full disk never leaves half a file. Reading is bounded: at most sizeLimit bytes of a file are
+// read, and a file larger than that is never saved over (it would lose its tail). Reads, writes
+// and the save take time in proportion to the section they touch and the file's size, never to
+// the number of sections, so a file of a hundred thousand sections is written in one pass.
 // One thread per object.
 
 #include <QString>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "text/Text.h"
@@ -23,15 +26,21 @@ namespace lumora {
 
 // The buffer the program reads a value into: values are cut to 10239 bytes.
 inline constexpr int kProfileValueSize = 10240;
-// The most of a profile file that is read.
+// The most of a profile file that is read, unless the reader asks for another bound.
 inline constexpr qsizetype kProfileSizeLimit = 4 * 1024 * 1024;
 
 class IniProfile {
 public:
-    // Reads `path`; a missing or unreadable file gives an empty profile.
-    explicit IniProfile(QString path);
+    // Reads `path`, at most sizeLimit bytes of it; a missing or unreadable file gives an empty
+    // profile.
+    explicit IniProfile(QString path, qsizetype sizeLimit = kProfileSizeLimit);
 
     const QString& Path() const { return path_; }
+    // False when the file is there but could not be read whole (too large, or unreadable): Save()
+    // then refuses.
+    bool ReadWhole() const { return readWhole_; }
+    // The name of every section, as spelled in the file (trimmed), in file order.
+    TextList SectionNames() const;
 
     // The value of `key` in `section`, at most bufferSize - 1 bytes and never half a character
     // (like the Windows buffer, which keeps one byte for its terminator); a NUL ends it.
@@ -49,28 +58,38 @@ public:
 
 private:
     struct Line {
-        qsizetype begin;  // in store_
-        qsizetype size;   // its line break included
+        qsizetype begin = 0;       // in store_
+        qsizetype size = 0;        // its line break included
+        size_t keyHash = 0;        // key lines: hash of the folded key name, else 0
+        qsizetype valueStart = 0;  // key lines: offset of the value in the line
+        bool isKey = false;
     };
-    struct Section {
-        size_t header;   // index of its "[name]" line in lines_
-        size_t nameKey;  // hash of the folded name, to skip most headers unread
+    // The lines from one section header up to the next; the first block holds the lines before
+    // the first header and has no header.
+    struct Block {
+        std::vector<Line> lines;
     };
 
     void Index();
-    Text LineText(size_t index) const;  // without its line break
-    bool HasLineBreak(size_t index) const;
-    void SetLine(size_t index, const Text& withBreak);
-    void InsertLine(size_t at, const Text& text);
-    size_t SectionEnd(size_t section) const;
+    Line MakeLine(qsizetype begin, qsizetype size) const;
+    Text LineText(const Line& line) const;  // without its line break
+    qsizetype ContentSize(const Line& line) const;
+    bool HasLineBreak(const Line& line) const;
+    Line Stored(const Text& withBreak);
+    void AppendLine(Block& block, const Text& text);
     std::optional<size_t> FindSection(const Text& name) const;
-    std::optional<size_t> FindKey(size_t section, const Text& key) const;
+    std::optional<size_t> FindKey(const Block& block, const Text& key) const;
+    bool StartsWithKey(const Line& line, const Text& key) const;
     Text LineBreak() const;
 
     QString path_;
     Text store_;  // the file as read, then every line written since
-    std::vector<Line> lines_;
-    std::vector<Section> sections_;
+    std::vector<Block> blocks_;
+    struct NameHasher {
+        size_t operator()(const Text& foldedName) const;
+    };
+    // Folded section name -> the first block of that name.
+    std::unordered_map<Text, size_t, NameHasher> firstBlockOfName_;
     bool readWhole_ = true;
 };
 

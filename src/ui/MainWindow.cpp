@@ -234,6 +234,7 @@ void MainWindow::SetSettingsPanelLeft(int left) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    closed_ = true;
     emit closing();
     event->accept();
 }

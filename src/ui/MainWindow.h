@@ -119,6 +119,7 @@ public:
 
     // DownloadView: an information box over no particular window.
     void ShowMessage(const Text& title, const Text& text) override;
+    bool WindowClosed() const override { return closed_; }
 
     // Recurring steps of the handlers.
     void CloseSettingsPanel();  // at left 182: back to 430 and hidden
@@ -160,6 +161,7 @@ private:
     std::optional<int> hotKeyId_;
     int hotKeyToggle_ = 0;
     StripTextSink stripTextSink_;
+    bool closed_ = false;  // the window has been closed
 };
 
 }  // namespace lumora

@@ -61,12 +61,11 @@ Program::Program(std::unique_ptr<ProgramState> state, const Text& serviceHost,
                                        serviceHost.isEmpty() ? ServiceHost() : serviceHost);
     radio_ = std::make_unique<PlayQueue>(*service_, state_->queue, state_->song, *state_->player,
                                          *window_, advance_.get());
-    ReportList& list = *window_->外形框2->收藏歌曲列表;
-    const QString favouritesPath = FavouritesPath(dataDirectory_);
     favourites_ = std::make_unique<Favourites>(
-        list, *window_, *window_, *window_, state_->song, state_->queue,
-        [this](const Text& url) { radio_->StartPlayback(url); },
-        [&list, favouritesPath] { SaveFavourites(list, favouritesPath); }, advance_.get());
+        *window_->外形框2->收藏歌曲列表, *window_, *window_, *window_, state_->song, state_->queue,
+        [this](const Text& url) { radio_->StartPlayback(url); }, [this] { SaveFavouritesFile(); },
+        advance_.get());
+    favourites_->SetSaveCheck([this] { return FavouritesSaveable(); });
     transport_ = new Transport(*window_, *state_->player);
     hotKey_ = new GlobalHotKey(this);
     termination_ = new TerminationSignal(this);
@@ -162,6 +161,7 @@ void Program::Start() {
 }
 
 void Program::OnCreated() {
+    creating_ = true;
     hotKeyId_ = hotKey_->Register(Qt::Key_Home);
     window_->SetHotKeyId(hotKeyId_);
     state_->stripToggleText.clear();
@@ -179,23 +179,48 @@ void Program::OnCreated() {
         strip->SetText(Utf8ToText("欢迎进入简易小电台"), 0);
         lyricsSettings_->Load();
     }
-    WaitProcessingEvents(kCreatedWaitMs);
-    const QString favouritesPath = FavouritesPath(dataDirectory_);
-    if (QFile::exists(favouritesPath)) {
-        LoadFavourites(*window_->外形框2->收藏歌曲列表, favouritesPath);
-    }
-    WaitProcessingEvents(kCreatedWaitMs);
+    WaitUnlessClosing();
+    LoadFavouritesFile();
+    WaitUnlessClosing();
     favourites_->ShowFavouriteCount();
+    creating_ = false;
+    if (closeRequested_) OnClosing();
+}
+
+// The waits are there for the window's events; a window that is closing has none left to run.
+void Program::WaitUnlessClosing() {
+    if (!closeRequested_) WaitProcessingEvents(kCreatedWaitMs);
+}
+
+void Program::LoadFavouritesFile() {
+    const QString path = FavouritesPath(dataDirectory_);
+    if (QFile::exists(path)) {
+        favouritesReadWhole_ = LoadFavourites(*window_->外形框2->收藏歌曲列表, path);
+    }
+    favouritesLoaded_ = true;
+}
+
+// Before the load step the list is not the file's: saving it would wipe the file.
+bool Program::SaveFavouritesFile() {
+    if (!favouritesLoaded_ || !favouritesReadWhole_) return false;
+    return SaveFavourites(*window_->外形框2->收藏歌曲列表, FavouritesPath(dataDirectory_));
+}
+
+bool Program::FavouritesSaveable() const {
+    if (!favouritesLoaded_) return true;  // nothing of the file is shown yet, nothing to lose
+    return favouritesReadWhole_ && FavouritesFileWritable(FavouritesPath(dataDirectory_));
 }
 
 void Program::OnClosing() {
     if (closed_) return;
+    // Closing now would save files that have not been loaded yet: the close waits for them.
+    if (creating_) {
+        closeRequested_ = true;
+        return;
+    }
     closed_ = true;
     if (lyricsSettings_ && lyricsSettings_->Save()) emit fileSaved(lyricsSettings_->Path());
-    const QString favouritesPath = FavouritesPath(dataDirectory_);
-    if (SaveFavourites(*window_->外形框2->收藏歌曲列表, favouritesPath)) {
-        emit fileSaved(favouritesPath);
-    }
+    if (SaveFavouritesFile()) emit fileSaved(FavouritesPath(dataDirectory_));
     hotKey_->Unregister(hotKeyId_);
     QCoreApplication::exit(0);
 }

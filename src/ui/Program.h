@@ -5,7 +5,11 @@
 // loaded (hot key, first tip, default channel, saved style and favourites) and its
 // will-be-destroyed handler when the window closes (both files saved, hot key released, event
 // loop ended with exit code 0). Closing by the close button, by the end of the desktop session and
-// by SIGTERM all take that path. UI thread; needs a QApplication.
+// by SIGTERM all take that path. A file is only ever saved from what was loaded from it: a close
+// that comes while the created handler still runs (its waits and the playlist scan let it in)
+// waits for the handler to finish loading both files, without its remaining waits, and then
+// closes; a clear of the favourites before they are loaded does not reach the file. A favourites
+// file that could not be read whole is never saved over. UI thread; needs a QApplication.
 
 #include <QObject>
 #include <QString>
@@ -54,7 +58,7 @@ public:
     // The window's will-be-destroyed handler: runs once, then ends the event loop with code 0.
     void OnClosing();
     // True once the will-be-destroyed handler has run (possibly before the event loop started,
-    // when the window was closed during the created handler).
+    // when the window was closed during the created handler, which it then ended).
     bool Closed() const { return closed_; }
 
 signals:
@@ -66,6 +70,10 @@ private:
     void ConnectFavourites();
     void ConnectTicks();
     void ConnectLyrics();
+    void WaitUnlessClosing();
+    void LoadFavouritesFile();
+    bool SaveFavouritesFile();
+    bool FavouritesSaveable() const;
 
     std::unique_ptr<ProgramState> state_;
     QString dataDirectory_;
@@ -84,6 +92,10 @@ private:
     TerminationSignal* termination_ = nullptr;  // owned by this
     int hotKeyId_ = 0;
     bool closed_ = false;
+    bool creating_ = false;          // the created handler runs
+    bool closeRequested_ = false;    // a close came while it ran
+    bool favouritesLoaded_ = false;  // its favourites step has run
+    bool favouritesReadWhole_ = true;
 };
 
 }  // namespace lumora

@@ -76,6 +76,21 @@ int ReportList::InsertRow(int row) {
     return at;
 }
 
+void ReportList::AppendRows(const QList<TextList>& rows) {
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    const int columns = columnCount();
+    for (const TextList& cells : rows) {
+        auto* item = new QTreeWidgetItem;
+        for (int column = 0; column < columns; ++column) {
+            item->setTextAlignment(column, alignments_.value(column) | Qt::AlignVCenter);
+            if (column < cells.size()) item->setText(column, TextToString(cells[column]));
+        }
+        items.append(item);
+    }
+    addTopLevelItems(items);
+}
+
 void ReportList::DeleteRow(int row) {
     if (row < 0 || row >= RowCount()) return;
     delete takeTopLevelItem(row);

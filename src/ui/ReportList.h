@@ -37,6 +37,8 @@ public:
     int InsertRow(int row) override;
     void DeleteRow(int row) override;
     void DeleteAllRows() override;
+    // Builds the rows out of the view and adds them in one step, so a large file loads at once.
+    void AppendRows(const QList<TextList>& rows) override;
     int SelectedRow() const override;  // -1 when none
     void SetSelectedRow(int row);      // -1 or an index outside the list clears the selection
 

@@ -1,7 +1,13 @@
 // The favourites file scgq.ini through the window's real list view: round trips, in-place
-// rewrites that keep stale row sections, a file written by a Windows program, damaged files.
+// rewrites that keep stale row sections, a file written by a Windows program, damaged files, files
+// far larger than a settings file, files that cannot be read whole.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -9,6 +15,7 @@
 #include "favourites/FavouritesFile.h"
 #include "platform/CodePage.h"
 #include "platform/IniProfile.h"
+#include "support/ReadOnlyDirectory.h"
 #include "ui/FavouritesPanel.h"
 #include "ui/ReportList.h"
 
@@ -41,7 +48,13 @@ private slots:
     void windowsGbkFileReadsTheSame();
     void damagedCounts_data();
     void damagedCounts();
-    void missingRowSectionsGiveEmptyRows();
+    void rowsAreTheRowSectionsTheFileHolds_data();
+    void rowsAreTheRowSectionsTheFileHolds();
+    void largeFileIsReadAndWrittenWhole();
+    void fileThatCannotBeReadWholeSaysSo_data();
+    void fileThatCannotBeReadWholeSaysSo();
+    void writableProbe();
+    void smallFileLoadsUnderTightMemoryLimit();
 
 private:
     QTemporaryDir dir_;
@@ -121,10 +134,10 @@ void FavouritesFileTest::damagedCounts_data() {
     QTest::addColumn<QByteArray>("rect");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("columns");
-    QTest::newRow("absurd row count is bounded")
-        << QByteArray("Rows=2000000000\nCols=8\n") << kMaxFavouriteRows << 8;
+    QTest::newRow("absurd row count gives the one row there")
+        << QByteArray("Rows=2000000000\nCols=8\n") << 1 << 8;
     QTest::newRow("absurd column count is bounded")
-        << QByteArray("Rows=2\nCols=99999999\n") << 2 << kMaxFavouriteColumns;
+        << QByteArray("Rows=2\nCols=99999999\n") << 1 << kMaxFavouriteColumns;
     QTest::newRow("negative counts read as none") << QByteArray("Rows=-5\nCols=-1\n") << 0 << 0;
     QTest::newRow("no Rect section loads nothing") << QByteArray() << 0 << 0;
     QTest::newRow("numbers that are not numbers read as 0")
@@ -147,18 +160,158 @@ void FavouritesFileTest::damagedCounts() {
     if (rows > 0 && columns > 0) QCOMPARE(loaded.CellText(0, 0), QByteArray("first"));
 }
 
-void FavouritesFileTest::missingRowSectionsGiveEmptyRows() {
-    const QString path = dir_.filePath(QStringLiteral("missing.ini"));
+void FavouritesFileTest::rowsAreTheRowSectionsTheFileHolds_data() {
+    QTest::addColumn<QByteArray>("sections");
+    QTest::addColumn<QByteArrayList>("titles");
+    const QByteArray rect = "[Rect]\nCols=8\n";
+    QTest::newRow("a huge count with three rows present loads three")
+        << rect + "Rows=999999999\n[0]\n0=a\n[1]\n0=b\n[2]\n0=c\n"
+        << QByteArrayList{"a", "b", "c"};
+    QTest::newRow("a missing section is no row") << rect + "Rows=3\n[0]\n0=a\n[2]\n0=c\n"
+                                                 << QByteArrayList{"a", "c"};
+    QTest::newRow("sections beyond the count are not read")
+        << rect + "Rows=2\n[0]\n0=a\n[1]\n0=b\n[2]\n0=stale\n"
+        << QByteArrayList{"a", "b"};
+    QTest::newRow("sections in any order load by their numbers")
+        << rect + "Rows=3\n[2]\n0=c\n[0]\n0=a\n[1]\n0=b\n"
+        << QByteArrayList{"a", "b", "c"};
+    QTest::newRow("a number written otherwise names no row")
+        << rect + "Rows=3\n[01]\n0=x\n[+2]\n0=y\n[0]\n0=a\n"
+        << QByteArrayList{"a"};
+    QTest::newRow("the first of two equal sections counts, once")
+        << rect + "Rows=2\n[0]\n0=a\n[0]\n0=z\n"
+        << QByteArrayList{"a"};
+    QTest::newRow("blanks around a section name do not matter")
+        << rect + "Rows=2\n[0]\n0=a\n[ 1 ]\n0=b\n"
+        << QByteArrayList{"a", "b"};
+    QTest::newRow("a section without keys is a row of empty texts")
+        << rect + "Rows=2\n[0]\n[1]\n0=b\n"
+        << QByteArrayList{"", "b"};
+}
+
+void FavouritesFileTest::rowsAreTheRowSectionsTheFileHolds() {
+    QFETCH(QByteArray, sections);
+    QFETCH(QByteArrayList, titles);
+    const QString path = dir_.filePath(QStringLiteral("rows.ini"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("[Rect]\nRows=3\nCols=8\n[1]\n0=middle\n");
+    file.write(sections);
     file.close();
     FavouritesPanel panel;  // its list has the 8 columns already; loading appends
-    LoadFavourites(*panel.收藏歌曲列表, path);
-    QCOMPARE(panel.收藏歌曲列表->RowCount(), 3);
-    QCOMPARE(panel.收藏歌曲列表->CellText(0, 0), QByteArray());
-    QCOMPARE(panel.收藏歌曲列表->CellText(1, 0), QByteArray("middle"));
+    QVERIFY(LoadFavourites(*panel.收藏歌曲列表, path));
+    QByteArrayList loaded;
+    for (int row = 0; row < panel.收藏歌曲列表->RowCount(); ++row)
+        loaded.append(panel.收藏歌曲列表->CellText(row, kTitleColumn));
+    QCOMPARE(loaded, titles);
     QCOMPARE(panel.收藏歌曲列表->ColumnCount(), 8);
+}
+
+// 12,000 favourites with long links make a file of several megabytes, more than a settings file
+// is ever read: all of it is loaded, and a clear or an addition reaches the file.
+void FavouritesFileTest::largeFileIsReadAndWrittenWhole() {
+    const QString path = dir_.filePath(QStringLiteral("large.ini"));
+    constexpr int kRows = 12000;
+    const Text longLink = "http://h/" + Text(400, 'x');
+    {
+        FavouritesPanel panel;
+        QList<TextList> rows;
+        for (int i = 0; i < kRows; ++i) {
+            rows.append({"song " + Text::number(i), "artist", longLink + ".mp3", longLink + ".jpg",
+                         "album", longLink + ".lrc", "320", ""});
+        }
+        panel.收藏歌曲列表->AppendRows(rows);
+        QVERIFY(SaveFavourites(*panel.收藏歌曲列表, path));
+    }
+    QVERIFY(QFileInfo(path).size() > kProfileSizeLimit);
+
+    FavouritesPanel loaded;
+    QVERIFY(LoadFavourites(*loaded.收藏歌曲列表, path));
+    QCOMPARE(loaded.收藏歌曲列表->RowCount(), kRows);
+    QCOMPARE(loaded.收藏歌曲列表->CellText(kRows - 1, kTitleColumn), Text("song 11999"));
+    QCOMPARE(loaded.收藏歌曲列表->CellText(kRows - 1, kLyricsUrlColumn), longLink + ".lrc");
+
+    loaded.收藏歌曲列表->DeleteAllRows();
+    QVERIFY(SaveFavourites(*loaded.收藏歌曲列表, path));
+    QCOMPARE(ReadProfileString(path, "Rect", "Rows"), Text("0"));
+    const int row = loaded.收藏歌曲列表->InsertRow(0);
+    loaded.收藏歌曲列表->SetCellText(row, kTitleColumn, "added");
+    QVERIFY(SaveFavourites(*loaded.收藏歌曲列表, path));
+    FavouritesPanel again;
+    QVERIFY(LoadFavourites(*again.收藏歌曲列表, path));
+    QCOMPARE(again.收藏歌曲列表->RowCount(), 1);
+    QCOMPARE(again.收藏歌曲列表->CellText(0, kTitleColumn), Text("added"));
+}
+
+void FavouritesFileTest::fileThatCannotBeReadWholeSaysSo_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("more rows than the bound: the bound's worth shown")
+        << QStringLiteral("rows") << kMaxFavouriteRows;
+    QTest::newRow("a folder where the file should be") << QStringLiteral("folder") << 0;
+}
+
+void FavouritesFileTest::fileThatCannotBeReadWholeSaysSo() {
+    QFETCH(QString, kind);
+    QFETCH(int, rows);
+    QTemporaryDir folder;
+    const QString path = FavouritesPath(folder.path());
+    if (kind == QStringLiteral("rows")) {
+        QByteArray content =
+            "[Rect]\r\nRows=" + QByteArray::number(kMaxFavouriteRows + 1) + "\r\nCols=8\r\n";
+        for (int i = 0; i <= kMaxFavouriteRows; ++i)
+            content += "[" + QByteArray::number(i) + "]\r\n0=t" + QByteArray::number(i) + "\r\n";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    } else {
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("scgq.ini")));
+    }
+    FavouritesPanel panel;
+    QVERIFY(!LoadFavourites(*panel.收藏歌曲列表, path));
+    QCOMPARE(panel.收藏歌曲列表->RowCount(), rows);
+}
+
+void FavouritesFileTest::writableProbe() {
+    QTemporaryDir open;
+    const QString path = FavouritesPath(open.path());
+    QVERIFY(FavouritesFileWritable(path));
+    QVERIFY(!QFile::exists(path));  // the probe leaves nothing behind
+    QVERIFY(QDir(open.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+
+    lumora::test::ReadOnlyDirectory closed;
+    QFile file(FavouritesPath(closed.path()));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Rect]\r\nRows=0\r\n");
+    file.close();
+    if (!closed.MakeReadOnly()) QSKIP("write access to a folder cannot be taken away here");
+    QVERIFY(!FavouritesFileWritable(FavouritesPath(closed.path())));
+}
+
+// The read bound is what a file may hold, not what reading a file costs: under an address-space
+// limit far below the bound (a container's, or ulimit -v) a small file still loads and saves.
+void FavouritesFileTest::smallFileLoadsUnderTightMemoryLimit() {
+    const QString path = dir_.filePath(QStringLiteral("small.ini"));
+    FavouritesPanel saved;
+    FillThreeRows(*saved.收藏歌曲列表);
+    QVERIFY(SaveFavourites(*saved.收藏歌曲列表, path));
+
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    QVERIFY(statm.open(QIODevice::ReadOnly));
+    const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
+    QVERIFY(pages > 0);
+    const rlim_t headroom = kMaxFavouritesFileBytes / 4;
+    rlimit before{};
+    QVERIFY(getrlimit(RLIMIT_AS, &before) == 0);
+    const rlimit tight{static_cast<rlim_t>(pages) * static_cast<rlim_t>(getpagesize()) + headroom,
+                       before.rlim_max};
+    QVERIFY(setrlimit(RLIMIT_AS, &tight) == 0);
+    ReportList loaded;
+    const bool whole = LoadFavourites(loaded, path);
+    const bool written = SaveFavourites(loaded, path);
+    QVERIFY(setrlimit(RLIMIT_AS, &before) == 0);
+    QVERIFY(whole);
+    QVERIFY(written);
+    QCOMPARE(loaded.RowCount(), 3);
 }
 
 QTEST_MAIN(FavouritesFileTest)

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <thread>
 
+#include "support/LoopbackListener.h"
+
 namespace lumora::test {
 
 struct RawRequest {
@@ -46,19 +48,8 @@ public:
     RawRequestServer& operator=(const RawRequestServer&) = delete;
 
     bool Start() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        listener_ = ListenOnLoopback(0, &port_);
         if (listener_ < 0) return false;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        socklen_t length = sizeof address;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener_, 16) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            return false;
-        }
-        port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { Serve(); });
         return true;
     }

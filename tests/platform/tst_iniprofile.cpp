@@ -133,6 +133,12 @@ void TestIniProfile::read_data() {
         << QByteArray("[S]\nk=1\n") << QByteArray("S") << QByteArray("k") << 0 << QByteArray();
     QTest::newRow("NUL ends the value") << QByteArray("[S]\nk=ab\0cd\n", 12) << QByteArray("S")
                                         << QByteArray("k") << whole << QByteArray("ab");
+    QTest::newRow("blanks before a NUL go as at the line's end")
+        << QByteArray("[S]\nk=ab \f\0cd\n", 15) << QByteArray("S") << QByteArray("k") << whole
+        << QByteArray("ab");
+    QTest::newRow("quotes before a NUL removed as at the line's end")
+        << QByteArray("[S]\nk=\"ab\"\0cd\n", 14) << QByteArray("S") << QByteArray("k") << whole
+        << QByteArray("ab");
     QByteArray binary;
     for (int i = 0; i < 4096; ++i)
         binary.append(static_cast<char>((i * 37) & 0xFF));
