@@ -221,6 +221,10 @@ class PacingProxy:
         except OSError:
             client.close()
             return
+        # Relayed as it comes: with Nagle's algorithm a small answer's body, read apart from its
+        # headers, would wait here for the program's delayed acknowledgement (40 ms).
+        for s in (client, upstream):
+            s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         state = {"stream": False, "sent": 0, "start": 0.0}
         threading.Thread(target=self._requests, args=(client, upstream, state), daemon=True).start()
         try:

@@ -230,6 +230,10 @@ Station::Station(std::shared_ptr<const Library> library) : impl_(std::make_uniqu
         const int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
+    // cpp-httplib writes an answer's headers and its body apart; with Nagle's algorithm the body
+    // then waits for the client's delayed acknowledgement (40 ms on Linux) on every request but
+    // the first of a kept-alive connection, which a web server's small answers never do.
+    impl_->server.set_tcp_nodelay(true);
     impl_->Route();
 }
 

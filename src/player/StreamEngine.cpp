@@ -25,6 +25,8 @@ constexpr int kUsualRate = 44100;
 // stream has ended), so that a slow stream does not stutter frame by frame.
 constexpr double kRefillSeconds = 0.25;
 constexpr size_t kRefillFloor = 4 * 1024;
+// Sound goes to the output in slices of a hundredth of a second at most.
+constexpr size_t kSlicesPerSecond = 100;
 
 }  // namespace
 
@@ -168,7 +170,8 @@ void StreamEngine::EnsureOutput(int rate) {
     output_ = ChooseAudioOutput(outputName_, rate);
 }
 
-// Plays `frames` at the volume now set; false when the output refuses them.
+// Plays `frames` at the volume now set, the rest dropped once the song is replaced; false when
+// the output refuses them.
 bool StreamEngine::Deliver(uint64_t generation, const int16_t* samples, size_t frames) {
     double gain = 1;
     {
@@ -183,7 +186,15 @@ bool StreamEngine::Deliver(uint64_t generation, const int16_t* samples, size_t f
             sample = int16_t(std::lround(sample * gain));
         samples = scaled_.data();
     }
-    return output_->Write(samples, frames);
+    // A write blocks until the device has room for all of it: given a decoded frame (26 ms) at
+    // once, a song replaced meanwhile would be noticed only after up to two of the server's
+    // requests for more. In short slices the replacement is noticed after one at most.
+    const size_t slice = std::max(size_t(output_->rate()) / kSlicesPerSecond, size_t(1));
+    for (size_t done = 0; done < frames; done += slice) {
+        if (done > 0 && !Current(generation)) return true;
+        if (!output_->Write(samples + done * 2, std::min(slice, frames - done))) return false;
+    }
+    return true;
 }
 
 void StreamEngine::PlaySession(uint64_t generation, const QByteArray& address) {
