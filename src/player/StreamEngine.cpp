@@ -25,8 +25,9 @@ constexpr int kUsualRate = 44100;
 // stream has ended), so that a slow stream does not stutter frame by frame.
 constexpr double kRefillSeconds = 0.25;
 constexpr size_t kRefillFloor = 4 * 1024;
-// Sound goes to the output in slices of a hundredth of a second at most.
-constexpr size_t kSlicesPerSecond = 100;
+// Sound goes to the output in slices of a fortieth of a second at most: about a decoded frame,
+// so a replaced song is noticed quickly without waking the sound server more often than frames do.
+constexpr size_t kSlicesPerSecond = 40;
 
 }  // namespace
 

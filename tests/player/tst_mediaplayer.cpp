@@ -9,6 +9,7 @@
 #include "ToneMp3.h"
 #include "platform/CodePage.h"
 #include "player/MediaPlayer.h"
+#include "player/PlayStates.h"
 #include "player/PlayerComponent.h"
 #include "support/LocalServer.h"
 
@@ -161,7 +162,7 @@ void TestMediaPlayer::opensThenPlays() {
     const Polled polled = PollUntilState(*player_, 3);
     QVERIFY(polled.reached);
     // Opening reads 9 until the first sample plays, never a code that ends the song.
-    QCOMPARE(polled.states, (QList<int>{9, 3}));
+    COMPARE_STATES(polled.states, QList<int>{9, 3});
     QVERIFY(WaitForPosition(*player_, 1.0));
     QVERIFY(player_->GetPosition() < 6.0);
     QVERIFY(qAbs(player_->GetDuration() - 6.0) < 0.5);
@@ -261,7 +262,7 @@ void TestMediaPlayer::playedOutStreamStops() {
         return state == 1;
     });
     QVERIFY(polled.reached);
-    QCOMPARE(polled.states, (QList<int>{9, 3, 1}));
+    COMPARE_STATES(polled.states, QList<int>{9, 3, 1});
     QCOMPARE(wentBack, repeats);
     QCOMPARE(lowest, 0.0);  // never before the start of the stream
     QCOMPARE(player_->GetPosition(), 0.0);
@@ -282,7 +283,7 @@ void TestMediaPlayer::stopThenPlayStartsAgain() {
     player_->Play();
     const Polled polled = PollUntilState(*player_, 3);
     QVERIFY(polled.reached);
-    QCOMPARE(polled.states, (QList<int>{9, 3}));
+    COMPARE_STATES(polled.states, QList<int>{9, 3});
     QVERIFY(player_->GetPosition() < 1.0);
     QVERIFY(qAbs(player_->GetDuration() - 20.0) < 0.5);
 }
@@ -391,7 +392,7 @@ void TestMediaPlayer::secondOpenUrlReplacesFirst() {
     const Polled polled = PollUntilState(*player_, 3);
     QVERIFY(polled.reached);
     // The end of the first stream is not taken for the end of the second.
-    QCOMPARE(polled.states, (QList<int>{9, 3}));
+    COMPARE_STATES(polled.states, QList<int>{9, 3});
     QVERIFY(player_->GetPosition() < 1.0);
     QVERIFY(qAbs(player_->GetDuration() - 20.0) < 0.5);
     QCOMPARE(player_->GetTitle(), T("未知标题"));

@@ -14,6 +14,7 @@
 #include "ToneMp3.h"
 #include "platform/CodePage.h"
 #include "player/MediaPlayer.h"
+#include "player/PlayStates.h"
 #include "player/PlayerComponent.h"
 #include "support/LocalServer.h"
 #include "support/StationProcess.h"
@@ -210,7 +211,7 @@ void TestStreaming::brokenConnectionResumesWhereItBroke() {
     player_->OpenUrl(server_.Url("/song.mp3"));
     const Polled polled = PollUntilState(*player_, 1);
     QVERIFY(polled.reached);
-    QCOMPARE(polled.states, states);
+    COMPARE_STATES(polled.states, states);
     // Asked again from the last byte received, and the song went on from where it was.
     QCOMPARE(Ranges(), (QList<QByteArray>{"", "bytes=" + QByteArray::number(kBreakAt) + "-"}));
     QVERIFY(!polled.wentBack);
@@ -231,7 +232,7 @@ void TestStreaming::notAudioMidSongEndsTheSong() {
     player_->OpenUrl(server_.Url("/song.mp3"));
     const Polled polled = PollUntilState(*player_, 1);
     QVERIFY(polled.reached);
-    QCOMPARE(polled.states, (QList<int>{9, 3, 1}));
+    COMPARE_STATES(polled.states, QList<int>{9, 3, 1});
     QVERIFY(polled.highest > 2.0);
     QVERIFY2(polled.highest < 4.0, QByteArray::number(polled.highest).constData());
 }
@@ -327,7 +328,7 @@ void TestStreaming::otherFormatPlaysThroughMpv() {
     player_->OpenUrl(server_.Url("/song.mp3"));
     const Polled polled = PollUntilState(*player_, 1);
     QVERIFY(polled.reached);
-    QCOMPARE(polled.states, (QList<int>{9, 3, 1}));
+    COMPARE_STATES(polled.states, QList<int>{9, 3, 1});
     QVERIFY(polled.highest > 2.0);
     QCOMPARE(player_->GetMediaType(), Text("wav"));
     QVERIFY(qAbs(player_->GetDuration() - 3.0) < 0.2);
@@ -354,7 +355,7 @@ void TestStreaming::stationSongs() {
     player_->OpenUrl("http://" + station.host() + "/mp3/" + id + ".mp3");
     const Polled polled = PollUntilState(*player_, 3);
     QVERIFY(polled.reached);
-    QCOMPARE(polled.states, (QList<int>{9, 3}));
+    COMPARE_STATES(polled.states, QList<int>{9, 3});
     QCOMPARE(player_->GetTitle(), Utf8ToText(row[1]));
     QCOMPARE(player_->GetAuthor(), Utf8ToText(row[2]));
     QVERIFY(qAbs(player_->GetDuration() - row[8].toDouble()) < 1.0);
