@@ -99,17 +99,49 @@ void RequestStates(xcb_connection_t* connection, xcb_window_t window, xcb_window
                    reinterpret_cast<const char*>(&event));
 }
 
+// Asks the window manager for the strip's states.
+void RequestStripStates(xcb_connection_t* connection, QWidget* window, xcb_window_t id) {
+    const xcb_window_t root = RootOf(connection, id);
+    if (root == XCB_WINDOW_NONE) return;
+    RequestStates(connection, id, root, X11Atom("_NET_WM_STATE_SKIP_TASKBAR"),
+                  X11Atom("_NET_WM_STATE_SKIP_PAGER"));
+    if (window->windowFlags() & Qt::WindowStaysOnTopHint)
+        RequestStates(connection, id, root, X11Atom("_NET_WM_STATE_ABOVE"), XCB_ATOM_NONE);
+}
+
+// A window manager that handles an earlier unmap late (openbox under load) clears the states
+// after the strip was mapped again, and ignores requests for a window it does not yet manage.
+// So for a while after each show the states are checked, and asked for again where missing.
+constexpr int kConfirmTries = 20;
+constexpr int kConfirmMs = 250;
+
+void ConfirmStates(const QPointer<QWidget>& window, int left) {
+    if (!window || !window->isVisible()) return;
+    xcb_connection_t* connection = X11Connection();
+    if (!connection) return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const std::vector<xcb_atom_t> held = StateAtoms(connection, id);
+    const auto holds = [&held](const char* name) {
+        return std::find(held.begin(), held.end(), X11Atom(name)) != held.end();
+    };
+    const bool above =
+        !(window->windowFlags() & Qt::WindowStaysOnTopHint) || holds("_NET_WM_STATE_ABOVE");
+    if (!holds("_NET_WM_STATE_SKIP_TASKBAR") || !holds("_NET_WM_STATE_SKIP_PAGER") || !above) {
+        RequestStripStates(connection, window, id);
+        xcb_flush(connection);
+    }
+    if (left > 1) {
+        QTimer::singleShot(kConfirmMs, window, [window, left] { ConfirmStates(window, left - 1); });
+    }
+}
+
 void MapWithStates(xcb_connection_t* connection, QWidget* window, xcb_window_t id) {
     AddSkipStates(connection, id);
     window->show();
-    const xcb_window_t root = RootOf(connection, id);
-    if (root != XCB_WINDOW_NONE) {
-        RequestStates(connection, id, root, X11Atom("_NET_WM_STATE_SKIP_TASKBAR"),
-                      X11Atom("_NET_WM_STATE_SKIP_PAGER"));
-        if (window->windowFlags() & Qt::WindowStaysOnTopHint)
-            RequestStates(connection, id, root, X11Atom("_NET_WM_STATE_ABOVE"), XCB_ATOM_NONE);
-    }
+    RequestStripStates(connection, window, id);
     xcb_flush(connection);
+    const QPointer<QWidget> strip(window);
+    QTimer::singleShot(kConfirmMs, window, [strip] { ConfirmStates(strip, kConfirmTries); });
 }
 
 // One more try of a show that waits for the window manager.
