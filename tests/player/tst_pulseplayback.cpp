@@ -12,6 +12,7 @@
 #include <QTest>
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "ToneMp3.h"
@@ -54,6 +55,7 @@ private slots:
 
 private:
     int PlayAndListen(int volume, bool mute);
+    std::unique_ptr<MediaPlayer> PlayingTone();
     bool StartServer();
     void StopServer();
     int SinkInputs();
@@ -166,15 +168,24 @@ void TestPulsePlayback::heardOnTheSink() {
     QVERIFY2(peak >= lowest && peak <= highest, QByteArray::number(peak).constData());
 }
 
+// A player on the default output with the tone past its first second; nullptr if it never got
+// there.
+std::unique_ptr<MediaPlayer> TestPulsePlayback::PlayingTone() {
+    auto component = PlayerComponent::Create();
+    if (!component) return nullptr;
+    auto player = std::make_unique<MediaPlayer>(component);
+    player->OpenUrl(web_.Url("/tone.mp3"));
+    const bool playing = QTest::qWaitFor(
+        [&] { return player->GetPlayState() == 3 && player->GetPosition() > 1; }, kWaitMs);
+    return playing ? std::move(player) : nullptr;
+}
+
 // Paused, the song is silent within a few hundredths of a second rather than after the device's
 // queue has played out (a tenth to a fifth of a second).
 void TestPulsePlayback::pauseSilencesAtOnce() {
-    auto component = PlayerComponent::Create();
-    QVERIFY(component);
-    MediaPlayer player(component);
-    player.OpenUrl(web_.Url("/tone.mp3"));
-    QVERIFY(QTest::qWaitFor([&] { return player.GetPlayState() == 3 && player.GetPosition() > 1; },
-                            kWaitMs));
+    const std::unique_ptr<MediaPlayer> playing = PlayingTone();
+    QVERIFY(playing);
+    MediaPlayer& player = *playing;
     QProcess monitor;
     monitor.start("parec", {"--server=unix:" + Socket(), "--device=out.monitor", "--raw",
                             "--format=s16le", "--channels=2", "--rate=44100", "--latency-msec=5"});
@@ -240,12 +251,9 @@ void TestPulsePlayback::heardAgainAfterServerRestart_data() {
 // of the next song) the player's stream is on it again.
 void TestPulsePlayback::heardAgainAfterServerRestart() {
     QFETCH(bool, nextSong);
-    auto component = PlayerComponent::Create();
-    QVERIFY(component);
-    MediaPlayer player(component);
-    player.OpenUrl(web_.Url("/tone.mp3"));
-    QVERIFY(QTest::qWaitFor([&] { return player.GetPlayState() == 3 && player.GetPosition() > 1; },
-                            kWaitMs));
+    const std::unique_ptr<MediaPlayer> playing = PlayingTone();
+    QVERIFY(playing);
+    MediaPlayer& player = *playing;
     QTRY_COMPARE_WITH_TIMEOUT(SinkInputs(), 1, kWaitMs);
     server_.kill();
     QVERIFY(server_.waitForFinished(5000));
