@@ -481,6 +481,10 @@ int Station::Adopt(int fd) {
     return impl_->TakeSocket(fd);
 }
 
+std::string Station::Address() const {
+    return impl_->boundHost;
+}
+
 bool Station::Serve() {
     Impl& impl = *impl_;
     std::unique_lock lock(impl.mutex);

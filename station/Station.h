@@ -44,6 +44,8 @@ public:
     // activation); the station owns it from here on. Returns its port, or -1 when `fd` is not
     // a listening TCP socket.
     int Adopt(int fd);
+    // "HOST:PORT" of the bound or adopted socket ("[::1]:PORT" for IPv6); empty before.
+    std::string Address() const;
     // Answers requests until Stop(); returns false when serving could not start.
     bool Serve();
     // Ends Serve(); harmless when it is not running.
