@@ -5,6 +5,7 @@
 // exit code 0 on SIGINT or SIGTERM. Started by the user's service manager with a listening
 // socket of its own (socket activation), it serves on that socket and --listen is not used.
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -139,6 +140,11 @@ int main(int argc, char** argv) {
         std::lock_guard<std::mutex> hold(logLock);
         std::fprintf(stderr, "%s\n", line.c_str());
     });
+    // Each connection's buffer is taken from the system on its own and given back when the
+    // connection closes, so the memory of a crowd of connections returns once it has gone
+    // (from the shared heap it would stay with the station).
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024);
+
     // Every connection is a descriptor: make room for the station's connection limit.
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {

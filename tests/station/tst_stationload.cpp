@@ -260,13 +260,13 @@ void TestStationLoad::answersUnderLoad() {
 
     idlers.Close();
     slowpokes.Close();
-    // Given back once the crowd has gone: within a few MB of where it started.
+    // Given back once the crowd has gone: within 4 MB of where it started.
     qint64 after = ResidentKb(pid);
-    for (int i = 0; i < 50 && after > before + 8 * 1024; ++i) {
+    for (int i = 0; i < 50 && after > before + 4 * 1024; ++i) {
         QTest::qWait(100);
         after = ResidentKb(pid);
     }
-    QVERIFY2(after <= before + 8 * 1024,
+    QVERIFY2(after <= before + 4 * 1024,
              qPrintable(QStringLiteral("%1 kB before, %2 kB after").arg(before).arg(after)));
     QCOMPARE(NormalRequest(port_).first, 200);
 }
