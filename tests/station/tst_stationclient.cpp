@@ -82,7 +82,7 @@ void TestStationClient::songFillsEveryField_data() {
                               << QByteArray("/cover/110.jpg");
     QTest::newRow("Korean") << 131 << T("너의 계절") << T("윤하람") << T("바람의 편지")
                             << QByteArray("/cover/131.jpg");
-    // The station escapes the slash as JSON allows; the client shows it as a slash.
+    // The station sends the slash escaped; the client shows it as a plain slash.
     QTest::newRow("an escaped slash in the title")
         << 101 << T("晴/雨") << T("林夏") << T("夏日回声") << QByteArray("/cover/101.jpg");
     QTest::newRow("lyrics without time tags")
