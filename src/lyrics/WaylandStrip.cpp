@@ -257,7 +257,12 @@ int WaylandStrip::Scale() const {
 }
 
 void WaylandStrip::Dispatch() {
-    if (wl_display_dispatch(display) < 0) {
+    // Read only what is there: the notifier may fire after the events were read already, and a
+    // plain dispatch would then wait on the socket with the window's thread.
+    while (wl_display_prepare_read(display) != 0)
+        wl_display_dispatch_pending(display);
+    wl_display_flush(display);
+    if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) {
         // The compositor has gone; the strip with it.
         notifier->setEnabled(false);
         surface = nullptr;
@@ -316,12 +321,16 @@ void WaylandStrip::Hide() {
     layerSurface = nullptr;
     surface = nullptr;
     configured = false;
+    attachedKey = 0;
     dragging = false;
     pointerInside = false;
     Flush();
 }
 
 void WaylandStrip::Present(const QImage& newPicture, int minAlpha) {
+    // The same picture again (the same line on the next tick): the surface shows it already.
+    if (configured && newPicture.cacheKey() == attachedKey && minAlpha == inputMinAlpha) return;
+    pictureKey = newPicture.cacheKey();
     picture = newPicture.format() == QImage::Format_ARGB32_Premultiplied
                   ? newPicture
                   : newPicture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -357,6 +366,7 @@ void WaylandStrip::Attach() {
     wl_region_destroy(input);
     wl_surface_commit(surface);
     Flush();
+    attachedKey = pictureKey;
 }
 
 void WaylandStrip::Motion(QPointF local) {

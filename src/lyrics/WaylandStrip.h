@@ -73,6 +73,8 @@ private:
     bool configured = false;
     QImage picture;
     int inputMinAlpha = 0;
+    qint64 pictureKey = 0;   // the cache key of the picture as it was given
+    qint64 attachedKey = 0;  // that of the picture on the surface now; 0 for none
     QSize size{1, 1};
     int left = 0;
     int bottom = 0;
