@@ -43,6 +43,14 @@ constexpr uint32_t kSeatVersion = 5;
 constexpr uint32_t kOutputVersion = 2;  // the scale event
 constexpr uint32_t kLayerShellVersion = 3;
 
+// Lets go of a pointer: `release` exists from seat version 3 on, before it only the proxy goes.
+void ReleasePointer(wl_pointer* pointer) {
+    if (wl_pointer_get_version(pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
+        wl_pointer_release(pointer);
+    else
+        wl_pointer_destroy(pointer);
+}
+
 // A buffer of shared memory holding `picture`, destroyed when the compositor lets go of it.
 wl_buffer* SharedBuffer(wl_shm* shm, const QImage& picture) {
     const int stride = picture.width() * 4;
@@ -131,7 +139,7 @@ struct WaylandStrip::Listeners {
         } else if (!hasPointer && g.pointer) {
             if (g.relativePointer) zwp_relative_pointer_v1_destroy(g.relativePointer);
             g.relativePointer = nullptr;
-            wl_pointer_release(g.pointer);
+            ReleasePointer(g.pointer);
             g.pointer = nullptr;
         }
     }
@@ -237,7 +245,7 @@ WaylandStrip::~WaylandStrip() {
     Globals& g = *globals;
     if (g.relativePointer) zwp_relative_pointer_v1_destroy(g.relativePointer);
     if (g.relativeManager) zwp_relative_pointer_manager_v1_destroy(g.relativeManager);
-    if (g.pointer) wl_pointer_release(g.pointer);
+    if (g.pointer) ReleasePointer(g.pointer);
     if (g.seat) wl_seat_destroy(g.seat);
     for (auto& o : g.outputs)
         wl_output_destroy(o.output);

@@ -97,26 +97,43 @@ QImage OutputPicture(const SwayHeadless& sway) {
 }
 
 // Whether the picture shows `strip` over white at `where` (device pixels): the strip's opaque
-// pixels in their colour, its clear ones white. `wrong` counts the pixels that are not.
-bool ShowsOverWhite(const QImage& screen, const QImage& strip, QPoint where, int& wrong) {
+// pixels in their colour, its clear ones white. `wrong` counts the pixels that are not. A
+// compositor that scales the strip's buffer by `factor` (output scale over buffer scale) blends
+// neighbouring pixels: then only pixels amid opaque or amid clear ones are checked, a little
+// more loosely.
+bool ShowsOverWhite(const QImage& screen, const QImage& strip, QPoint where, int& wrong,
+                    qreal factor = 1) {
     wrong = 0;
     if (screen.isNull()) {
         wrong = -1;
         return false;
     }
-    for (int y = 0; y < strip.height(); ++y)
-        for (int x = 0; x < strip.width(); ++x) {
+    const bool exact = factor == 1;
+    const int margin = exact ? 0 : 2;
+    const int tolerance = exact ? 8 : 24;
+    const QSize shownSize = (QSizeF(strip.size()) * factor).toSize();
+    for (int y = 0; y < shownSize.height(); ++y)
+        for (int x = 0; x < shownSize.width(); ++x) {
             const QPoint at = where + QPoint(x, y);
             if (!screen.rect().contains(at)) {
                 ++wrong;
                 continue;
             }
-            const QRgb drawn = strip.pixel(x, y);
+            const QPoint source(int((x + 0.5) / factor), int((y + 0.5) / factor));
+            const QRgb drawn =
+                strip.pixel(source.x() < strip.width() ? source.x() : strip.width() - 1,
+                            source.y() < strip.height() ? source.y() : strip.height() - 1);
+            const int alpha = qAlpha(drawn);
+            if (alpha != 0 && alpha != 255) continue;
+            bool uniform = true;
+            for (int dy = -margin; uniform && dy <= margin; ++dy)
+                for (int dx = -margin; uniform && dx <= margin; ++dx) {
+                    const QPoint near = source + QPoint(dx, dy);
+                    uniform = !strip.rect().contains(near) || qAlpha(strip.pixel(near)) == alpha;
+                }
+            if (!uniform) continue;
             const QRgb shown = screen.pixel(at);
-            if (qAlpha(drawn) == 0)
-                wrong += ColourDistance(shown, qRgb(255, 255, 255)) > 8;
-            else if (qAlpha(drawn) == 255)
-                wrong += ColourDistance(shown, drawn) > 8;
+            wrong += ColourDistance(shown, alpha == 0 ? qRgb(255, 255, 255) : drawn) > tolerance;
         }
     return wrong == 0;
 }
@@ -207,6 +224,7 @@ void TestStripOnWayland::layerSurfaceAtItsPlaceAtTheOutputsScale_data() {
     QTest::addColumn<qreal>("bufferScale");
     QTest::newRow("output scale 1: drawn pixel for pixel") << 1.0 << 1.0;
     QTest::newRow("output scale 2: drawn at twice the pixels") << 2.0 << 2.0;
+    QTest::newRow("output scale 1.5: drawn for 2, scaled down by the compositor") << 1.5 << 2.0;
 }
 
 void TestStripOnWayland::layerSurfaceAtItsPlaceAtTheOutputsScale() {
@@ -223,8 +241,9 @@ void TestStripOnWayland::layerSurfaceAtItsPlaceAtTheOutputsScale() {
     const QPoint corner = StripCorner(strip) * outputScale;
     QCOMPARE(StripCorner(strip), QPoint(100, int(std::lround(kOutputHeight / outputScale)) - 150));
     int wrong = 0;
-    QTRY_VERIFY2_WITH_TIMEOUT(ShowsOverWhite(OutputPicture(sway), picture, corner, wrong),
-                              qPrintable(QStringLiteral("%1 pixels wrong").arg(wrong)), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        ShowsOverWhite(OutputPicture(sway), picture, corner, wrong, outputScale / bufferScale),
+        qPrintable(QStringLiteral("%1 pixels wrong").arg(wrong)), 5000);
 
     // The strip is no window: sway's tree has the witness, focused, and nothing of the strip.
     const QJsonValue tree =
