@@ -11,6 +11,7 @@
 #include "lyrics/GlyphMask.h"
 #include "lyrics/StripGeometry.h"
 #include "lyrics/StripProcedure.h"
+#include "lyrics/WaylandStrip.h"
 #include "lyrics/X11StripHints.h"
 #include "platform/CodePage.h"
 #include "platform/FontFaces.h"
@@ -76,8 +77,13 @@ bool LyricsWindow::Create(std::optional<int> width, std::optional<int> height) {
     if (!Attach(stripWindow)) return false;
     owner = std::move(strip);
     SetDragMove(true);
+    // On a Wayland desktop whose compositor has a layer shell, a layer surface shows the strip:
+    // above every window, out of task lists, where it was placed, clicked through between the
+    // letters; an XWayland window gets none of these from every compositor.
+    if (auto layer = WaylandStrip::Connect(kLyricsWindowClass))
+        StripProcedure::Of(stripWindow)->UseLayerSurface(std::move(layer));
     // Shown at once; it stays invisible until the first Redraw gives it a picture.
-    ShowX11Strip(stripWindow);
+    ShowStrip(stripWindow);
     return true;
 }
 
@@ -184,11 +190,11 @@ void LyricsWindow::SetHighlightColors(int colour1, int colour2, int outline, int
 }
 
 void LyricsWindow::Show() {
-    ShowX11Strip(window);
+    ShowStrip(window);
 }
 
 void LyricsWindow::Hide() {
-    HideX11Strip(window);
+    HideStrip(window);
 }
 
 void LyricsWindow::Move(std::optional<int> left, std::optional<int> top, std::optional<int> width,
@@ -199,6 +205,7 @@ void LyricsWindow::Move(std::optional<int> left, std::optional<int> top, std::op
     if (width || height)
         window->resize(std::clamp(width.value_or(outer.width()), 0, kMaxSide),
                        std::clamp(height.value_or(outer.height()), 0, kMaxSide));
+    if (StripProcedure* procedure = StripProcedure::Of(window)) procedure->Placed();
 }
 
 QRect LyricsWindow::OuterRect() const {
@@ -263,14 +270,29 @@ void LyricsWindow::SetText(const Text& newText, std::optional<int> newProgress) 
 
 void LyricsWindow::Redraw() {
     if (width < 1 || height < 1) return;
-    if (!pictureCurrent || picture.size() != QSize(width, height)) Render();
+    const qreal ratio = PixelRatio();
+    if (!pictureCurrent || picture.devicePixelRatio() != ratio ||
+        picture.size() != QSize(width, height) * ratio)
+        Render(ratio);
     Present();
 }
 
-void LyricsWindow::Render() {
-    // A fresh picture each time: the window may still hold the last one.
-    picture = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+qreal LyricsWindow::PixelRatio() const {
+    const StripProcedure* procedure = StripProcedure::Of(window);
+    if (const WaylandStrip* layer = procedure ? procedure->LayerSurface() : nullptr)
+        return layer->Scale();
+    if (window) return window->devicePixelRatioF();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+void LyricsWindow::Render(qreal ratio) {
+    // A fresh picture each time: the window may still hold the last one. It has the screen's
+    // pixels, not the strip's units: on a scaled screen the letters are drawn at the screen's
+    // resolution and the window's shape is cut from the pixels it really shows.
+    picture = QImage(QSize(width, height) * ratio, QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull()) return;
+    picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -302,7 +324,8 @@ void LyricsWindow::PaintText(QPainter& painter) {
     // coverage mask; shadow, fill and highlight are that mask in their brushes.
     // The mask spans the strip and what the shadow moves into it, however long the text.
     const int reach = std::min({shadowOffset, width, height});
-    const GlyphMask mask(path, QRect(-reach, -reach, width + reach, height + reach));
+    const GlyphMask mask(path, QRect(-reach, -reach, width + reach, height + reach),
+                         painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
     if (shadowBrush) mask.Paint(painter, *shadowBrush, QPoint(shadowOffset, shadowOffset));
     // Outline first: the fill then covers its inner half.
     if (textOutline) painter.strokePath(path, *textOutline);

@@ -110,8 +110,9 @@ public:
     // The largest width or height Create accepts.
     static constexpr int kMaxSide = 16384;
 
-    // The off-screen picture (premultiplied 32-bit ARGB, the strip's size), null before the
-    // first render.
+    // The off-screen picture (premultiplied 32-bit ARGB), null before the first render. It has
+    // the strip's size in device pixels, its device pixel ratio that of the window's screen (on
+    // a screen scaled by 2 a 600 x 150 strip has a 1200 x 300 picture).
     const QImage& Picture() const { return picture; }
     // The font the strip draws with, if any, and its readings: family, pixel size, style bits
     // (bold 1, italic 2, underline 4).
@@ -138,7 +139,9 @@ private:
     static std::optional<QFont> FindFont(const Text& faces, int size, int style);
     void SetColours(Colours& colours, std::optional<QPen>& pen, int& kind, int colour1, int colour2,
                     int outline, int newKind);
-    void Render();
+    // The device pixel ratio of the window's screen (of the primary screen without a window).
+    qreal PixelRatio() const;
+    void Render(qreal ratio);
     void Present();
 
     QPointer<QWidget> window;

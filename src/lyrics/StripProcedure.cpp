@@ -4,9 +4,12 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
+#include "lyrics/WaylandStrip.h"
+#include "lyrics/X11StripHints.h"
 #include "lyrics/X11StripShape.h"
 
 namespace lumora {
@@ -16,6 +19,8 @@ StripProcedure::StripProcedure(QWidget* window)
     window->installEventFilter(this);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &StripProcedure::SessionEnding);
 }
+
+StripProcedure::~StripProcedure() = default;
 
 StripProcedure* StripProcedure::Install(QWidget* window) {
     if (!window) return nullptr;
@@ -36,8 +41,35 @@ void StripProcedure::Present(const QImage& picture) {
     // display server a whole-strip upload and a new shape at every tick.
     if (!picture.isNull() && picture.cacheKey() == presented.cacheKey()) return;
     presented = picture;
+    if (layer) {
+        layer->Present(picture, X11StripShape::kInputMinAlpha);
+        return;
+    }
     shape->Apply(picture);
     window->update();
+}
+
+void StripProcedure::UseLayerSurface(std::unique_ptr<WaylandStrip> surface) {
+    layer = std::move(surface);
+    if (!layer) return;
+    window->hide();
+    layer->onDrag = [this](QPoint delta) {
+        if (!Property(kHitMoveProperty)) return;
+        window->move(window->pos() + delta);
+        Placed();
+    };
+    Placed();
+    if (!presented.isNull()) layer->Present(presented, X11StripShape::kInputMinAlpha);
+}
+
+void StripProcedure::Placed() {
+    if (!layer) return;
+    // The window's place on the X11 screen, which spans the outputs as the compositor lays them
+    // out, counted from the screen's left and bottom edges.
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect();
+    const QRect rect = window->geometry();
+    layer->Place(rect.size(), rect.left() - area.left(), area.bottom() - rect.bottom());
 }
 
 void StripProcedure::SessionEnding() {
@@ -94,6 +126,24 @@ bool StripProcedure::eventFilter(QObject* watched, QEvent* event) {
     }
     // Everything else, and the presses after the drag has begun, goes on to the window.
     return false;
+}
+
+void ShowStrip(QWidget* window) {
+    StripProcedure* procedure = StripProcedure::Of(window);
+    if (WaylandStrip* layer = procedure ? procedure->LayerSurface() : nullptr) {
+        layer->Show();
+        return;
+    }
+    ShowX11Strip(window);
+}
+
+void HideStrip(QWidget* window) {
+    StripProcedure* procedure = StripProcedure::Of(window);
+    if (WaylandStrip* layer = procedure ? procedure->LayerSurface() : nullptr) {
+        layer->Hide();
+        return;
+    }
+    HideX11Strip(window);
 }
 
 void QueryEndSession() {

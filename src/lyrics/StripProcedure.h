@@ -7,12 +7,14 @@
 #include <QImage>
 #include <QObject>
 #include <QPoint>
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace lumora {
 
+class WaylandStrip;
 class X11StripShape;
 
 // Names of the strip's properties on its window object (QObject dynamic properties).
@@ -40,16 +42,26 @@ public:
     // The desktop session is ending: close protection ends, so the session can close the window.
     void SessionEnding();
 
+    // From now on the strip is shown as a layer surface of the Wayland compositor: the window
+    // stays unmapped and only keeps the strip's place and size, which the surface follows.
+    // Presses on its letters drag it as they drag the window.
+    void UseLayerSurface(std::unique_ptr<WaylandStrip> layer);
+    WaylandStrip* LayerSurface() const { return layer.get(); }
+    // The window was moved or resized: the layer surface, if any, follows.
+    void Placed();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit StripProcedure(QWidget* window);
+    ~StripProcedure() override;
     bool Property(const char* name) const;
 
     QWidget* window;
     QImage presented;
     X11StripShape* shape;  // a child of the window
+    std::unique_ptr<WaylandStrip> layer;
     // Where the pointer and the window were at the press, while the window follows the pointer.
     struct Drag {
         QPoint pointer;
@@ -57,6 +69,11 @@ private:
     };
     std::optional<Drag> drag;
 };
+
+// Shows or hides the strip of `window`: its layer surface where it has one, else the window
+// with the strip's X11 states (ShowX11Strip, HideX11Strip).
+void ShowStrip(QWidget* window);
+void HideStrip(QWidget* window);
 
 // Tells every strip procedure that the desktop session is ending. Connected to
 // QGuiApplication::commitDataRequest; callable directly.

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <algorithm>
 #include <cstdlib>
@@ -28,6 +29,21 @@ inline QRect InkBox(const QImage& image, int minAlpha = 0) {
         for (int x = 0; x < image.width(); ++x)
             if (qAlpha(image.pixel(x, y)) > minAlpha) box |= QRect(x, y, 1, 1);
     return box;
+}
+
+// A point of `picture` inside `within` whose pixel and the pixels `margin` around it all have
+// alpha `alpha`; (-1, -1) when there is none. The whole picture when `within` is empty.
+inline QPoint PixelWithin(const QImage& picture, int alpha, int margin, QRect within = {}) {
+    if (within.isEmpty()) within = picture.rect();
+    for (int y = within.top() + margin; y <= within.bottom() - margin; ++y)
+        for (int x = within.left() + margin; x <= within.right() - margin; ++x) {
+            bool all = true;
+            for (int dy = -margin; all && dy <= margin; ++dy)
+                for (int dx = -margin; all && dx <= margin; ++dx)
+                    all = qAlpha(picture.pixel(x + dx, y + dy)) == alpha;
+            if (all) return QPoint(x, y);
+        }
+    return QPoint(-1, -1);
 }
 
 // The colour `t` of the way from `a` to `b`.

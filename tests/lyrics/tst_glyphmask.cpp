@@ -23,28 +23,37 @@ void TestGlyphMask::maskPaintsAsTheFilledPath_data() {
     QTest::addColumn<QBrush>("brush");
     QTest::addColumn<QPoint>("offset");
     QTest::addColumn<QPointF>("origin");
+    QTest::addColumn<qreal>("ratio");
     QLinearGradient gradient(0, 20, 0, 90);
     gradient.setColorAt(0, Qt::red);
     gradient.setColorAt(1, Qt::blue);
     gradient.setSpread(QGradient::ReflectSpread);
-    QTest::newRow("solid, whole-pixel origin") << QBrush(Qt::green) << QPoint() << QPointF(10, 70);
+    QTest::newRow("solid, whole-pixel origin")
+        << QBrush(Qt::green) << QPoint() << QPointF(10, 70) << 1.0;
     QTest::newRow("half transparent, fractional origin")
-        << QBrush(QColor(0, 0, 0, 150)) << QPoint() << QPointF(10.37, 70.61);
+        << QBrush(QColor(0, 0, 0, 150)) << QPoint() << QPointF(10.37, 70.61) << 1.0;
     QTest::newRow("gradient moved by 3")
-        << QBrush(gradient) << QPoint(3, 3) << QPointF(12.5, 71.25);
+        << QBrush(gradient) << QPoint(3, 3) << QPointF(12.5, 71.25) << 1.0;
+    // On scaled screens the mask has the device's pixels, as a direct fill there has.
+    QTest::newRow("screen scaled by 2, gradient moved by 3")
+        << QBrush(gradient) << QPoint(3, 3) << QPointF(12.5, 71.25) << 2.0;
+    QTest::newRow("screen scaled by 1.5, fractional origin moved by 2")
+        << QBrush(QColor(200, 30, 0)) << QPoint(2, 2) << QPointF(10.37, 70.61) << 1.5;
 }
 
 void TestGlyphMask::maskPaintsAsTheFilledPath() {
     QFETCH(QBrush, brush);
     QFETCH(QPoint, offset);
     QFETCH(QPointF, origin);
+    QFETCH(qreal, ratio);
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     font.setPixelSize(60);
     font.setBold(true);
     QPainterPath path;
     path.addText(origin, font, QStringLiteral("歌词 Ag"));
 
-    QImage filled(360, 110, QImage::Format_ARGB32_Premultiplied);
+    QImage filled(QSize(360, 110) * ratio, QImage::Format_ARGB32_Premultiplied);
+    filled.setDevicePixelRatio(ratio);
     filled.fill(Qt::transparent);
     QImage masked = filled;
     {
@@ -54,7 +63,7 @@ void TestGlyphMask::maskPaintsAsTheFilledPath() {
     }
     {
         QPainter painter(&masked);
-        GlyphMask(path, filled.rect()).Paint(painter, brush, offset);
+        GlyphMask(path, QRect(0, 0, 360, 110), ratio).Paint(painter, brush, offset);
     }
     QVERIFY(!InkBox(Straight(filled)).isEmpty());
     for (int y = 0; y < filled.height(); ++y)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "StripPixels.h"
+#include "StripX11.h"
 #include "lyrics/LyricsWindow.h"
 #include "lyrics/X11StripHints.h"
 #include "platform/CodePage.h"
@@ -20,16 +21,6 @@ using namespace lumora;
 using namespace lumora::test;
 
 namespace {
-
-bool SelectionOwned(const char* selection) {
-    xcb_connection_t* connection = X11Connection();
-    const auto cookie = xcb_get_selection_owner(connection, X11Atom(selection));
-    xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(connection, cookie, nullptr);
-    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
-    std::free(reply);
-    return owned;
-}
 
 // The window is mapped and its ancestors too, as the X server has it now.
 bool Viewable(const QWidget* window) {
@@ -68,20 +59,6 @@ protected:
         presses << event->globalPosition().toPoint();
     }
 };
-
-// A point of the strip (its coordinates) whose pixel and the pixels `margin` around it all
-// have alpha `alpha`; (-1, -1) when there is none.
-QPoint PixelWithin(const QImage& picture, int alpha, int margin) {
-    for (int y = margin; y < picture.height() - margin; ++y)
-        for (int x = margin; x < picture.width() - margin; ++x) {
-            bool all = true;
-            for (int dy = -margin; all && dy <= margin; ++dy)
-                for (int dx = -margin; all && dx <= margin; ++dx)
-                    all = qAlpha(picture.pixel(x + dx, y + dy)) == alpha;
-            if (all) return QPoint(x, y);
-        }
-    return QPoint(-1, -1);
-}
 
 // What the screen shows of `picture` at `where` over a white desktop: the clear pixels white,
 // the opaque ones their colour and, when `blended`, the partly covered ones blended over white
