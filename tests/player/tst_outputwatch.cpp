@@ -1,6 +1,6 @@
 // The window is told once when the sound server is missing: a player asked to play through
-// PulseAudio where no server runs plays on silently and signals once, however long it lasts; a
-// player on the silent output never signals.
+// PulseAudio where no server runs plays on silently and signals once a song plays, however long
+// it lasts (not while only made ready); a player on the silent output never signals.
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -55,6 +55,11 @@ void TestOutputWatch::saidOnceWhileMissing() {
     MediaPlayer player(component);
     SoundOutputWatch watch(player);
     QSignalSpy spy(&watch, &SoundOutputWatch::outputMissing);
+    // Made ready before any song, as the program does once its window shows: nothing said yet.
+    player.PrepareOutput();
+    QTest::qWait(1200);
+    QVERIFY(!player.SoundOutputMissing());
+    QCOMPARE(spy.size(), 0);
     player.OpenUrl(web_.Url("/tone.mp3"));
     // The song plays (silently) either way.
     QVERIFY(QTest::qWaitFor(
