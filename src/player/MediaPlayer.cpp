@@ -68,6 +68,10 @@ void MediaPlayer::InitHosting() {
     // Nothing to prepare: the player here never has a window to be hosted in.
 }
 
+bool MediaPlayer::SoundOutputMissing() const {
+    return playerRef && playerRef->OutputMissing();
+}
+
 void MediaPlayer::PrepareOutput() {
     if (playerRef) playerRef->PrepareOutput();
 }

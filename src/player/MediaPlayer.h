@@ -34,6 +34,8 @@ public:
     // Gets the sound output ready in the background (the program calls it once its window is
     // shown), so that the first song does not wait for the device; returns at once.
     void PrepareOutput();
+    // True while the sound server or device is not there (songs play on silently meanwhile).
+    bool SoundOutputMissing() const;
     // Loads `url` in place of the stream now playing and starts it; renews the part references.
     virtual void OpenUrl(const Text& url);
     virtual void Play();

@@ -30,6 +30,11 @@ void OutputKeeper::Ensure(int rate) {
     if (!TryDevice(rate)) StandIn(rate);
 }
 
+void OutputKeeper::Prepare(int rate) {
+    Ensure(rate);
+    missing_ = false;
+}
+
 bool OutputKeeper::TryDevice(int rate) {
     nextTry_ = Clock::now() + kRetryPeriod;
     if (!wantsDevice_) return false;

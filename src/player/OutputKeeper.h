@@ -26,6 +26,9 @@ public:
 
     // Ready to play at `rate`: the device when it can be had, else the silent stand-in.
     void Ensure(int rate);
+    // The same ahead of any song: a device not there counts as missing only once a song is
+    // played into it (the window says so then, not at the program's start).
+    void Prepare(int rate);
     bool Opened() const { return output_ != nullptr; }
     int rate() const;
     // Plays `frames` (interleaved stereo), waiting for room as the device does.

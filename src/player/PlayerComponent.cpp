@@ -35,6 +35,10 @@ PlayerComponent::PlayerComponent(std::shared_ptr<PlayerEngine> engine)
 
 PlayerComponent::~PlayerComponent() = default;
 
+bool PlayerComponent::OutputMissing() const {
+    return engine_->OutputMissing();
+}
+
 void PlayerComponent::SetUrl(const QByteArray& url) {
     engine_->Load(url);
 }

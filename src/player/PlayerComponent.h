@@ -48,6 +48,9 @@ public:
     // Opens the sound output in the background so that the first stream starts without waiting
     // for the device; returns at once.
     void PrepareOutput();
+    // True while the sound server or device is not there: streams play on silently meanwhile,
+    // and are heard again once it is back.
+    bool OutputMissing() const;
 
     std::shared_ptr<PlayerControls> Controls() const;
     std::shared_ptr<PlayerSettings> Settings() const;

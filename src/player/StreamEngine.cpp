@@ -210,7 +210,7 @@ void StreamEngine::Run() {
     while (!quit_) {
         if (wantOutput_ && !output_->Opened()) {
             lock.unlock();
-            output_->Ensure(kUsualRate);
+            output_->Prepare(kUsualRate);
             lock.lock();
             continue;
         }

@@ -21,6 +21,7 @@
 #include "platform/EventWait.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/TerminationSignal.h"
+#include "player/SoundOutputWatch.h"
 #include "service/ChannelCatalogue.h"
 #include "service/PlayQueue.h"
 #include "service/RadioService.h"
@@ -67,6 +68,8 @@ Program::Program(std::unique_ptr<ProgramState> state, const Text& serviceHost,
         advance_.get());
     favourites_->SetSaveCheck([this] { return FavouritesSaveable(); });
     transport_ = new Transport(*window_, *state_->player);
+    connect(new SoundOutputWatch(*state_->player, this), &SoundOutputWatch::outputMissing, this,
+            [this] { window_->ShowTimedTip(SoundMissingTip()); });
     hotKey_ = new GlobalHotKey(this);
     termination_ = new TerminationSignal(this);
     ConnectRadio();

@@ -25,6 +25,10 @@ Text VolumeTip(int volume) {
     return label + Text::number(volume);
 }
 
+Text SoundMissingTip() {
+    return Utf8ToText("找不到声音设备");
+}
+
 Transport::Transport(MainWindow& window, MediaPlayer& player)
     : QObject(&window), window_(window), player_(player) {
     PlayerView* view = window.音乐播放外形框;

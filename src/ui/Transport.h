@@ -14,6 +14,8 @@ class MediaPlayer;
 
 // "音量：" followed by the volume in decimal: the tip line's resting text.
 Text VolumeTip(int volume);
+// Said once when the sound server or device goes missing; fits the tip line.
+Text SoundMissingTip();
 
 class Transport : public QObject {
     Q_OBJECT

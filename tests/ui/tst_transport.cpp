@@ -1,5 +1,6 @@
 // Pause and resume looks, the volume slider with its tip, the wheel step and the tip restorer,
 // driven through the window's own controls with a player that records what it is told.
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -62,6 +63,8 @@ private slots:
     void wheelSteps();
     void volumeButtonTogglesSlider();
     void tipReturnsToVolumeAfterOneSecond();
+    void tipsFitTheTipLine_data();
+    void tipsFitTheTipLine();
 };
 
 void TransportTest::buttonLooks_data() {
@@ -177,6 +180,22 @@ void TransportTest::tipReturnsToVolumeAfterOneSecond() {
     QCOMPARE(f.view.提示->text(), QStringLiteral("歌曲收藏已存在"));
     QTRY_COMPARE_WITH_TIMEOUT(f.view.提示->text(), QStringLiteral("音量：42"), 2000);
     QCOMPARE(f.window.时钟2->Period(), 0);
+}
+
+void TransportTest::tipsFitTheTipLine_data() {
+    QTest::addColumn<Text>("tip");
+    QTest::newRow("the volume at its widest") << VolumeTip(100);
+    QTest::newRow("no sound device") << SoundMissingTip();
+}
+
+void TransportTest::tipsFitTheTipLine() {
+    QFETCH(Text, tip);
+    Fixture f;
+    f.window.ShowTimedTip(tip);
+    const QString shown = f.view.提示->text();
+    QCOMPARE(shown, TextToString(tip));
+    const int width = QFontMetrics(f.view.提示->font()).horizontalAdvance(shown);
+    QVERIFY2(width <= f.view.提示->width(), QByteArray::number(width).constData());
 }
 
 QTEST_MAIN(TransportTest)
