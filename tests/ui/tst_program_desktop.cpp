@@ -521,20 +521,29 @@ void ProgramDesktopTest::favouriteSurvivesKill() {
 
 void ProgramDesktopTest::hotKeyMovedOrOff_data() {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("later");  // a later start's arguments, before the key
     QTest::addColumn<QString>("pressed");
     QTest::addColumn<bool>("hides");
-    QTest::newRow("Home by default") << QStringList{} << "Home" << true;
-    QTest::newRow("--hot-key=F9: F9 hides") << QStringList{"--hot-key=F9"} << "F9" << true;
+    QTest::newRow("Home by default") << QStringList{} << QStringList{} << "Home" << true;
+    QTest::newRow("--hot-key=F9: F9 hides")
+        << QStringList{"--hot-key=F9"} << QStringList{} << "F9" << true;
     QTest::newRow("--hot-key=F9: Home is left alone")
-        << QStringList{"--hot-key=F9"} << "Home" << false;
+        << QStringList{"--hot-key=F9"} << QStringList{} << "Home" << false;
     QTest::newRow("--hot-key=ctrl+alt+l")
-        << QStringList{"--hot-key=ctrl+alt+l"} << "ctrl+alt+l" << true;
+        << QStringList{"--hot-key=ctrl+alt+l"} << QStringList{} << "ctrl+alt+l" << true;
     QTest::newRow("--hot-key=none: Home is left alone")
-        << QStringList{"--hot-key=none"} << "Home" << false;
+        << QStringList{"--hot-key=none"} << QStringList{} << "Home" << false;
+    QTest::newRow("a later start moves the key: F10 hides")
+        << QStringList{} << QStringList{"--hot-key=F10"} << "F10" << true;
+    QTest::newRow("a later start moves the key: Home let go")
+        << QStringList{} << QStringList{"--hot-key=F10"} << "Home" << false;
+    QTest::newRow("a later start switches it off")
+        << QStringList{"--hot-key=F10"} << QStringList{"--hot-key=none"} << "F10" << false;
 }
 
 void ProgramDesktopTest::hotKeyMovedOrOff() {
     QFETCH(QStringList, arguments);
+    QFETCH(QStringList, later);
     QFETCH(QString, pressed);
     QFETCH(bool, hides);
     QTemporaryDir folder;
@@ -544,6 +553,11 @@ void ProgramDesktopTest::hotKeyMovedOrOff() {
                                               QStringLiteral("http://") +
                                                   QString::fromLatin1(station_->host())}));
     QTRY_VERIFY_WITH_TIMEOUT(MainWindowShown(program.processId()), 10000);
+    if (!later.isEmpty()) {
+        QCOMPARE(Again(later).exitCode, 0);
+        QTest::qWait(500);  // taken over after the later start has its answer
+        QVERIFY(MainWindowShown(program.processId()));  // a key alone does not raise
+    }
     QVERIFY(XDoTool({QStringLiteral("key"), pressed}));
     if (hides) {
         QVERIFY(Check(QStringLiteral("hidden"), program));
