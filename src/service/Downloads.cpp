@@ -2,6 +2,7 @@
 
 #include "http/OneShotGet.h"
 #include "platform/CodePage.h"
+#include "service/Extract.h"
 
 namespace lumora {
 
@@ -14,7 +15,8 @@ Text FetchLyricText(const Text& url) {
     Text text = Utf8ToText(DownloadBytes(url, kMaxLyricBytes));
     const qsizetype zero = text.indexOf('\0');
     if (zero >= 0) text.truncate(zero);
-    return text;
+    // Its lines go to the lyric label and the strip.
+    return WithoutHiddenCharacters(text, true);
 }
 
 }  // namespace lumora
