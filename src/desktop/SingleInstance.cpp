@@ -20,10 +20,15 @@ constexpr char kInterface[] = "org.lumora.lumora.Instance";
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
 SingleInstance::~SingleInstance() {
+    Release();
+}
+
+void SingleInstance::Release() {
     if (!registered_) return;
+    registered_ = false;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterObject(QString::fromLatin1(kObjectPath));
     bus.unregisterService(QString::fromLatin1(kInstanceBusName));
+    bus.unregisterObject(QString::fromLatin1(kObjectPath));
 }
 
 SingleInstance::Role SingleInstance::Claim(const QList<QByteArray>& arguments, QByteArray* error,

@@ -43,6 +43,10 @@ public:
     using Receiver = std::function<void(const QList<QByteArray>& arguments)>;
     void SetReceiver(Receiver receiver);
 
+    // Lets go of the name, so that a start from now on runs a copy of its own instead of handing
+    // its command line to one that is ending. Idempotent.
+    void Release();
+
 public slots:
     // Called over the bus by a later start.
     Q_SCRIPTABLE void HandOver(const QStringList& arguments);

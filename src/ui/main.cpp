@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     // No copy runs that could be closed.
     if (commandLine.actions.contains(lumora::ProgramAction::Quit)) return 0;
 
-    // Stopped after the program, when the program has said goodbye to it.
+    // Started before the window asks the service anything; stopped once the window is gone.
     lumora::BundledStation station;
     if (commandLine.serviceHost.isEmpty()) station.StartWhenNoneAnswers(lumora::ServiceHost());
     {
@@ -84,5 +84,8 @@ int main(int argc, char** argv) {
             instance.SetReceiver({});
         }
     }
+    // The run is over: a new start is a new copy, and finds no station of ours to lean on.
+    station.Stop();
+    instance.Release();
     return 0;
 }
