@@ -9,10 +9,19 @@ PulseAudio whose default sink is a null sink; the sink's monitor is recorded, an
 its samples are there. The song opens with 2 s of a 1500 Hz tone and goes on with a 300 Hz tone,
 so the start of a song is told apart from the song before it by its pitch.
 
+Each program is measured as users start it every day: the second start and later, with the
+configuration an earlier start wrote (a start before the measured runs writes it and is not
+counted), each in its own process (the one that owns its window, not a wrapper that started it),
+with a session bus.
+
 Figures, as medians over the runs:
   - start to window mapped;
-  - resident memory idle (2 s after the window) and playing (3 s after the first sound);
-  - CPU share over 30 s of playback (Lumora with the desktop lyrics strip shown);
+  - memory idle (2 s after the window) and playing (3 s after the first sound), each as RSS
+    (resident), PSS (resident, shared pages divided among the processes that share them) and USS
+    (private to the process): shared libraries count fully in RSS, in part in PSS, not in USS;
+  - CPU share over 30 s of playback (Lumora with the desktop lyrics strip shown): the program's
+    own, and the desktop's (the program's plus the X server's and the sound server's over the
+    same time, since drawing and sound cost there too);
   - click on the next-song button (Lumora) or the play and next commands (audtool, Audacious) to
     the first sample of the new song on the sink: the first song after start, and later songs;
   - the silence on the sink after the stream is closed mid-song and the service refuses
@@ -295,12 +304,16 @@ def make_library(folder):
         manifest.write("1\t测试音\tBench\tFigures\t*\tsong.mp3\tsong.lrc\t\t60\t128\n")
 
 
-def rss_mib(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    return None
+def memory_mib(pid):
+    """{"rss", "pss", "uss"} of the process in MiB, from its summed memory map."""
+    fields = {}
+    with open(f"/proc/{pid}/smaps_rollup") as rollup:
+        for line in rollup:
+            parts = line.split()
+            if len(parts) >= 2 and parts[0].endswith(":") and parts[1].isdigit():
+                fields[parts[0][:-1]] = int(parts[1])
+    return {"rss": fields["Rss"] / 1024, "pss": fields["Pss"] / 1024,
+            "uss": (fields["Private_Clean"] + fields["Private_Dirty"]) / 1024}
 
 
 def cpu_ticks(pid):
@@ -309,11 +322,31 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime, stime
 
 
-def cpu_share(pid, seconds=30):
-    before, start = cpu_ticks(pid), time.monotonic()
+def cpu_shares(pids, seconds=30):
+    """Per process, the share of a core it used over the same `seconds`, in percent."""
+    before, start = [cpu_ticks(pid) for pid in pids], time.monotonic()
     time.sleep(seconds)
-    ticks, elapsed = cpu_ticks(pid) - before, time.monotonic() - start
-    return 100 * ticks / os.sysconf("SC_CLK_TCK") / elapsed
+    after, elapsed = [cpu_ticks(pid) for pid in pids], time.monotonic() - start
+    return [100 * (a - b) / os.sysconf("SC_CLK_TCK") / elapsed for a, b in zip(after, before)]
+
+
+def playing_cpu(figures, pid, desktop_pids):
+    """The program's CPU and the desktop's (program, X server, sound server) while playing."""
+    shares = cpu_shares([pid] + desktop_pids, CPU_S)
+    figures["cpu"] = shares[0]
+    figures["desktop cpu"] = sum(shares)
+
+
+def window_pid(env, window):
+    """The process that owns the window (_NET_WM_PID): the program itself, whatever started it."""
+    found = subprocess.run(["xdotool", "getwindowpid", window], env=env, capture_output=True,
+                           text=True).stdout.strip()
+    return int(found) if found.isdigit() else None
+
+
+def add_memory(figures, when, pid):
+    for kind, value in memory_mib(pid).items():
+        figures[f"{kind} {when}"] = value
 
 
 def wait_window(env, search, started, timeout=30):
@@ -366,7 +399,7 @@ class Bench:
                 continue
             # -noreset: a server that resets when its last client leaves refuses the next
             # program for a moment.
-            xvfb = self.start(["Xvfb", f":{number}", "-screen", "0", "1280x800x24", "-nolisten",
+            xvfb = self.xvfb = self.start(["Xvfb", f":{number}", "-screen", "0", "1280x800x24", "-nolisten",
                                "tcp", "-noreset"], stderr=subprocess.DEVNULL)
             self.env["DISPLAY"] = f":{number}"
             while xvfb.poll() is None and subprocess.run(
@@ -381,7 +414,7 @@ class Bench:
         self.start(["dbus-daemon", "--session", "--nofork", f"--address=unix:path={bus}"],
                    stderr=subprocess.DEVNULL)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus}"
-        self.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+        self.pulse = self.start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                     "--use-pid-file=no", "--log-target=stderr", "--log-level=error",
                     "-L", "module-native-protocol-unix",
                     "-L", f"module-null-sink sink_name=bench rate={RATE}"],
@@ -402,6 +435,34 @@ class Bench:
         self.proxy = PacingProxy((host, int(port)))
         self.song_url = f"http://127.0.0.1:{SERVICE_PORT}/mp3/1.mp3"
         self.monitor = SinkMonitor(self.env)
+        # Where each program keeps its configuration from one start to the next: Lumora beside
+        # itself, Audacious in its home.
+        self.lumora_folder = tempfile.mkdtemp(dir=self.work)
+        shutil.copy(os.path.join(self.build, "bin", "lumora"), self.lumora_folder)
+        self.audacious_home = tempfile.mkdtemp(dir=self.work)
+        self.first_start_lumora()
+        self.first_start_audacious()
+
+    def desktop_pids(self):
+        return [self.xvfb.pid, self.pulse.pid]
+
+    def first_start_lumora(self):
+        """A start whose only purpose is the configuration it leaves (gcsz.ini, scgq.ini)."""
+        process = self.start([os.path.join(self.lumora_folder, "lumora")],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_window(self.env, ["--name", "^LumoraV1.0$"], time.monotonic())
+        time.sleep(2)
+        stop_process(process)
+
+    def first_start_audacious(self):
+        """Audacious's first start writes its configuration (and the interface it chose)."""
+        env = dict(self.env, HOME=self.audacious_home)
+        process = self.start(["audacious"], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, env=env)
+        wait_window(env, ["--class", "^audacious$"], time.monotonic())
+        time.sleep(2)
+        subprocess.run(["audtool", "shutdown"], env=env, capture_output=True)
+        stop_process(process)
 
     def teardown(self):
         if hasattr(self, "monitor"):
@@ -431,9 +492,8 @@ class Bench:
         return self.monitor.silence_after(self.proxy.cut_time)
 
     def run_lumora(self):
-        folder = tempfile.mkdtemp(dir=self.work)  # the program keeps its files beside itself
+        folder = self.lumora_folder  # the program keeps its files beside itself
         program = os.path.join(folder, "lumora")
-        shutil.copy(os.path.join(self.build, "bin", "lumora"), program)
         figures = {}
         started = time.monotonic()
         process = self.start([program], stdout=subprocess.DEVNULL,
@@ -446,7 +506,8 @@ class Bench:
             with open(os.path.join(folder, "stderr.log")) as stderr:
                 raise RuntimeError("no window; the program wrote: " + stderr.read()[-2000:])
         time.sleep(2)
-        figures["rss idle"] = rss_mib(process.pid)
+        pid = window_pid(self.env, window) or process.pid
+        add_memory(figures, "idle", pid)
 
         def click(x, y):
             # The pointer is moved first, so that only the click itself is timed.
@@ -460,9 +521,9 @@ class Bench:
 
         figures["first song"] = self.sound_after(next_song())
         time.sleep(3)
-        figures["rss playing"] = rss_mib(process.pid)
+        add_memory(figures, "playing", pid)
         click(220, 128)()  # 歌词显示, at 226,120 in the player view: the strip shows
-        figures["cpu"] = cpu_share(process.pid, CPU_S)
+        playing_cpu(figures, pid, self.desktop_pids())
         figures["later songs"] = []
         for _ in range(3):
             figures["later songs"].append(self.sound_after(next_song()))
@@ -472,8 +533,7 @@ class Bench:
         return figures
 
     def run_audacious(self):
-        home = tempfile.mkdtemp(dir=self.work)  # a configuration of its own each run
-        env = dict(self.env, HOME=home)
+        env = dict(self.env, HOME=self.audacious_home)  # the configuration of its first start
         figures = {}
 
         def audtool(*args):
@@ -483,21 +543,24 @@ class Bench:
         started = time.monotonic()
         process = self.start(["audacious"], stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL, env=env)
-        _, figures["window"] = wait_window(env, ["--class", "^audacious$"], started)
+        window, figures["window"] = wait_window(env, ["--class", "^audacious$"], started)
         time.sleep(2)
-        figures["rss idle"] = rss_mib(process.pid)
+        pid = window_pid(env, window) or process.pid
+        add_memory(figures, "idle", pid)
+        audtool("playlist-clear")()  # what the last run left
         for _ in range(6):
             audtool("playlist-addurl", self.song_url)()
         time.sleep(1)  # it reads each entry's details
         figures["first song"] = self.sound_after(audtool("playback-play"))
         time.sleep(3)
-        figures["rss playing"] = rss_mib(process.pid)
-        figures["cpu"] = cpu_share(process.pid, CPU_S)
+        add_memory(figures, "playing", pid)
+        playing_cpu(figures, pid, self.desktop_pids())
         figures["later songs"] = []
         for _ in range(3):
             figures["later songs"].append(self.sound_after(audtool("playlist-advance")))
             time.sleep(2)
         figures["drop"] = self.drop(audtool("playlist-advance"))
+        audtool("playback-stop")()
         audtool("shutdown")()
         stop_process(process)
         return figures
@@ -513,8 +576,14 @@ def table(runs):
     rows = [
         ("start to window mapped", "window", 1000, "ms"),
         ("RSS idle", "rss idle", 1, "MiB"),
+        ("PSS idle", "pss idle", 1, "MiB"),
+        ("USS idle", "uss idle", 1, "MiB"),
         ("RSS playing", "rss playing", 1, "MiB"),
+        ("PSS playing", "pss playing", 1, "MiB"),
+        ("USS playing", "uss playing", 1, "MiB"),
         ("CPU over 30 s playing (Lumora: strip shown)", "cpu", 1, "% of a core"),
+        ("desktop CPU over the same 30 s (program + X server + sound server)", "desktop cpu", 1,
+         "% of a core"),
         ("click to first sound, first song after start", "first song", 1000, "ms"),
         ("click to first sound, later songs", "later songs", 1000, "ms"),
         ("silence after a 1 s drop", "drop", 1, "s"),

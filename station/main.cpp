@@ -2,10 +2,14 @@
 //   lumora-station [--listen HOST:PORT] [--library DIR]
 // Prints the address it listens on as the first line of standard output ("127.0.0.1:18765";
 // with port 0 the port chosen), logs one line per request to standard error, and stops with
-// exit code 0 on SIGINT or SIGTERM.
+// exit code 0 on SIGINT or SIGTERM. Started by the user's service manager with a listening
+// socket of its own (socket activation), it serves on that socket and --listen is not used.
 
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <systemd/sd-daemon.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -136,15 +140,44 @@ int main(int argc, char** argv) {
         std::lock_guard<std::mutex> hold(logLock);
         std::fprintf(stderr, "%s\n", line.c_str());
     });
-    const int port = station.Bind(options.host, options.port);
-    if (port < 0) {
-        std::fprintf(stderr,
-                     "lumora-station: cannot listen on %s:%d (address in use or not available)\n",
-                     options.host.c_str(), options.port);
+    // Each connection's buffer is taken from the system on its own and given back when the
+    // connection closes, so the memory of a crowd of connections returns once it has gone
+    // (from the shared heap it would stay with the station).
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024);
+
+    // Every connection is a descriptor: make room for the station's connection limit.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+
+    // The socket the service manager handed over (LISTEN_FDS, LISTEN_PID), the variables then
+    // cleared so nothing started from here takes them for its own.
+    const int inherited = sd_listen_fds(1);
+    if (inherited > 1 || inherited < 0) {
+        std::fprintf(stderr, "lumora-station: %d sockets handed over, one expected\n", inherited);
         return 1;
     }
-    const bool ipv6 = options.host.find(':') != std::string::npos;
-    std::printf("%s%s%s:%d\n", ipv6 ? "[" : "", options.host.c_str(), ipv6 ? "]" : "", port);
+    if (inherited == 1) {
+        const int port = station.Adopt(SD_LISTEN_FDS_START);
+        if (port < 0) {
+            std::fprintf(stderr, "lumora-station: the socket handed over is not listening\n");
+            return 1;
+        }
+        std::printf("%s\n", station.Address().c_str());
+    } else {
+        const int port = station.Bind(options.host, options.port);
+        if (port < 0) {
+            std::fprintf(
+                stderr,
+                "lumora-station: cannot listen on %s:%d (address in use or not available)\n",
+                options.host.c_str(), options.port);
+            return 1;
+        }
+        const bool ipv6 = options.host.find(':') != std::string::npos;
+        std::printf("%s%s%s:%d\n", ipv6 ? "[" : "", options.host.c_str(), ipv6 ? "]" : "", port);
+    }
     std::fflush(stdout);
 
     std::atomic<bool> served{false};

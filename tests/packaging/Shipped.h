@@ -16,6 +16,18 @@ inline const QList<int> kIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 inline const QStringList kInstalledPrograms{QStringLiteral("bin/lumora"),
                                             QStringLiteral("bin/lumora-station")};
 
+// The station's systemd user units, and the link that enables its socket for every user as
+// `systemctl --global enable` would.
+inline const QString kSocketUnit = QStringLiteral("lib/systemd/user/lumora-station.socket");
+inline const QString kServiceUnit = QStringLiteral("lib/systemd/user/lumora-station.service");
+inline const QString kSocketEnabledLink =
+    QStringLiteral("lib/systemd/user/sockets.target.wants/lumora-station.socket");
+inline const QByteArray kSocketEnabledLinkTarget = "../lumora-station.socket";
+
+// The manual pages, by the program each describes.
+inline const QStringList kManualPages{QStringLiteral("share/man/man1/lumora.1.gz"),
+                                      QStringLiteral("share/man/man1/lumora-station.1.gz")};
+
 inline QString IconPath(int size) {
     return QStringLiteral("share/icons/hicolor/%1x%1/apps/lumora.png").arg(size);
 }
@@ -26,7 +38,10 @@ inline QStringList ShippedFiles() {
     files << QStringLiteral("share/lumora-station/library/library.tsv")
           << QStringLiteral("share/applications/lumora.desktop")
           << QStringLiteral("share/metainfo/org.lumora.lumora.metainfo.xml")
-          << QStringLiteral("share/icons/hicolor/scalable/apps/lumora.svg");
+          << QStringLiteral("share/icons/hicolor/scalable/apps/lumora.svg")
+          << QStringLiteral("share/doc/lumora/copyright")
+          << QStringLiteral("share/doc/lumora/changelog.gz") << kSocketUnit << kServiceUnit
+          << kSocketEnabledLink << kManualPages;
     for (int size : kIconSizes)
         files << IconPath(size);
     return files;
@@ -54,6 +69,14 @@ inline int RunTool(const QString& program, const QStringList& arguments, QByteAr
     }
     if (output) *output = tool.readAll();
     return tool.exitCode();
+}
+
+// `cmake --install` of this build into `prefix`: the exit code, -1 when it did not run or end.
+inline int InstallInto(const QString& prefix, QByteArray* output) {
+    return RunTool(QStringLiteral(LUMORA_CMAKE),
+                   {QStringLiteral("--install"), QStringLiteral(LUMORA_BUILD_DIR),
+                    QStringLiteral("--prefix"), prefix},
+                   output);
 }
 
 }  // namespace lumora::test

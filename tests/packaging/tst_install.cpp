@@ -73,10 +73,7 @@ private:
 void InstallTest::initTestCase() {
     QVERIFY(prefix_.isValid());
     QByteArray output;
-    const int code = RunTool(QStringLiteral(LUMORA_CMAKE),
-                             {QStringLiteral("--install"), QStringLiteral(LUMORA_BUILD_DIR),
-                              QStringLiteral("--prefix"), prefix_.path()},
-                             &output);
+    const int code = lumora::test::InstallInto(prefix_.path(), &output);
     QVERIFY2(code == 0, output.constData());
 }
 

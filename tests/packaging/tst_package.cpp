@@ -1,7 +1,7 @@
 // The Debian package that `cpack -G DEB` makes from this build: named as Debian names packages,
 // its Depends derived from the shared libraries the programs link (with the versions their
 // shlibs files ask for), the fonts recommended, and its file list that of an install under /usr,
-// with nothing else among the programs.
+// with nothing else among the programs; lintian finds nothing to warn of.
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -22,6 +22,7 @@ private slots:
     void filesListed_data();
     void filesListed();
     void onlyTheProgramsInBin();
+    void lintianClean();
 
 private:
     QByteArray Field(const QByteArray& name) const;
@@ -107,13 +108,34 @@ void PackageTest::filesListed_data() {
 
 void PackageTest::filesListed() {
     QFETCH(QString, path);
-    // dpkg-deb lists "MODE OWNER SIZE DATE TIME ./usr/PATH"; programs are executable by all.
-    const QByteArray line = " ./usr/" + path.toUtf8() + '\n';
+    // dpkg-deb lists "MODE OWNER SIZE DATE TIME ./usr/PATH" ("... -> TARGET" for a link);
+    // programs are executable by all.
+    const bool link = path == lumora::test::kSocketEnabledLink;
+    const QByteArray line = " ./usr/" + path.toUtf8() +
+                            (link ? " -> " + lumora::test::kSocketEnabledLinkTarget : "") + '\n';
     const qsizetype at = listing_.indexOf(line);
     QVERIFY2(at > 0, listing_.constData());
     const QByteArray mode = listing_.mid(listing_.lastIndexOf('\n', at) + 1, 10);
-    QCOMPARE(mode, QByteArray(lumora::test::kInstalledPrograms.contains(path) ? "-rwxr-xr-x"
-                                                                              : "-rw-r--r--"));
+    QCOMPARE(mode, QByteArray(link                                              ? "lrwxrwxrwx"
+                              : lumora::test::kInstalledPrograms.contains(path) ? "-rwxr-xr-x"
+                                                                                : "-rw-r--r--"));
+}
+
+// lintian finds no error and no warning; what it says for information only (the demo library
+// makes the package large) is left.
+void PackageTest::lintianClean() {
+    QByteArray output;
+    const int code = RunTool(QStringLiteral("lintian"),
+                             {QStringLiteral("--fail-on"), QStringLiteral("error,warning"),
+                              QStringLiteral("--suppress-tags"),
+                              QStringLiteral("arch-dep-package-has-big-usr-share"), package_},
+                             &output, 300000);
+    if (code == -1 && output.isEmpty()) QSKIP("lintian is not installed (scripts/bootstrap)");
+    QVERIFY2(code == 0, output.constData());
+    QVERIFY2(!QRegularExpression(QStringLiteral("^[EW]: "), QRegularExpression::MultilineOption)
+                  .match(QString::fromUtf8(output))
+                  .hasMatch(),
+             output.constData());
 }
 
 void PackageTest::onlyTheProgramsInBin() {
