@@ -73,6 +73,10 @@ public:
     std::optional<int> HotKeyId() const { return hotKeyId_; }
     // 0 at start; 1 after the hot key hid the window, 2 after it showed it.
     int HotKeyToggle() const { return hotKeyToggle_; }
+    // What the hot key does, whatever key (if any) is registered: shows the window when the key
+    // hid it or when it is minimised (then restored and brought to the front), and hides it
+    // otherwise.
+    void ToggleByHotKey();
 
     // Where SetStripText goes: the desktop lyrics strip, wired by whoever owns the strip. Until
     // then the strip text is dropped.

@@ -105,7 +105,19 @@ void MainWindow::On收藏歌曲列表RightPressed(const QPoint& globalPosition) 
 
 void MainWindow::On标签6Feedback(int id, int) {
     if (!hotKeyId_ || id != *hotKeyId_) return;
-    if (hotKeyToggle_ == 1) {
+    ToggleByHotKey();
+}
+
+// A minimised window is out of sight as much as a hidden one: the key that is pressed to get it
+// back must not hide it instead (and leave it minimised when shown again).
+void MainWindow::ToggleByHotKey() {
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        activateWindow();
+        hotKeyToggle_ = 2;
+    } else if (hotKeyToggle_ == 1) {
         show();
         hotKeyToggle_ = 2;
     } else {

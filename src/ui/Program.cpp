@@ -27,6 +27,7 @@
 #include "service/RadioService.h"
 #include "service/SongAdvance.h"
 #include "ui/DropDownList.h"
+#include "ui/FavouritesAutoSave.h"
 #include "ui/FavouritesMenu.h"
 #include "ui/FavouritesPanel.h"
 #include "ui/FormTimer.h"
@@ -81,6 +82,7 @@ Program::Program(std::unique_ptr<ProgramState> state, const Text& serviceHost,
 Program::~Program() {
     // The window and the handlers go before the objects they use; the exit clean-up last.
     mpris_.reset();
+    favouritesAutoSave_.reset();
     channelTick_.reset();
     favouritesTick_.reset();
     lyricsSettings_.reset();
@@ -165,8 +167,7 @@ void Program::Start() {
 
 void Program::OnCreated() {
     creating_ = true;
-    hotKeyId_ = hotKey_->Register(Qt::Key_Home);
-    window_->SetHotKeyId(hotKeyId_);
+    RegisterHotKey();
     state_->stripToggleText.clear();
     PlayerView* view = window_->音乐播放外形框;
     view->提示->SetCaption(VolumeTip(view->滑块条1->Position()));
@@ -201,6 +202,25 @@ void Program::LoadFavouritesFile() {
         favouritesReadWhole_ = LoadFavourites(*window_->外形框2->收藏歌曲列表, path);
     }
     favouritesLoaded_ = true;
+    // From here on every change reaches the file within a second: a crash loses none.
+    favouritesAutoSave_ =
+        std::make_unique<FavouritesAutoSave>(*window_->外形框2->收藏歌曲列表, [this] {
+            if (!closed_) SaveFavouritesFile();
+        });
+}
+
+void Program::SetHotKey(const HotKeyChoice& choice) {
+    hotKeyChoice_ = choice;
+    if (hotKeyId_ != 0) hotKey_->Unregister(hotKeyId_);
+    hotKeyId_ = 0;
+    // Before the created handler, that handler takes the key.
+    if (window_->HotKeyId()) RegisterHotKey();
+}
+
+void Program::RegisterHotKey() {
+    hotKeyId_ =
+        hotKeyChoice_.none ? 0 : hotKey_->Register(hotKeyChoice_.key, hotKeyChoice_.modifiers);
+    window_->SetHotKeyId(hotKeyId_);
 }
 
 // Before the load step the list is not the file's: saving it would wipe the file.

@@ -15,11 +15,13 @@
 #include <QString>
 #include <memory>
 
+#include "ui/CommandLine.h"
 #include "ui/ProgramState.h"
 
 namespace lumora {
 
 class Favourites;
+class FavouritesAutoSave;
 class GlobalHotKey;
 class LyricsSettings;
 class LyricsWindowStyle;
@@ -40,6 +42,10 @@ public:
     explicit Program(std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>(),
                      const Text& serviceHost = Text(), const QString& dataDirectory = QString());
     ~Program() override;
+
+    // The global key that hides and shows the window: Home unless told. Before Start it is the
+    // key the created handler registers; later, the key held is let go and this one taken.
+    void SetHotKey(const HotKeyChoice& choice);
 
     // Loads the main window, shows it, runs its created handler, then offers the program to
     // desktop media controls on the session bus (when there is one).
@@ -71,6 +77,7 @@ private:
     void ConnectTicks();
     void ConnectLyrics();
     void WaitUnlessClosing();
+    void RegisterHotKey();
     void LoadFavouritesFile();
     bool SaveFavouritesFile();
     bool FavouritesSaveable() const;
@@ -90,6 +97,8 @@ private:
     Transport* transport_ = nullptr;            // owned by the window
     GlobalHotKey* hotKey_ = nullptr;            // owned by this
     TerminationSignal* termination_ = nullptr;  // owned by this
+    std::unique_ptr<FavouritesAutoSave> favouritesAutoSave_;
+    HotKeyChoice hotKeyChoice_;
     int hotKeyId_ = 0;
     bool closed_ = false;
     bool creating_ = false;          // the created handler runs

@@ -24,8 +24,8 @@ void ProgramRemote::Raise() {
     MainWindow& window = program_.window();
     if (window.isHidden()) {
         // Through the hot key's own handler, so the next Home press hides it again.
-        if (window.HotKeyToggle() == 1 && window.HotKeyId()) {
-            window.On标签6Feedback(*window.HotKeyId(), 0);
+        if (window.HotKeyToggle() == 1) {
+            window.ToggleByHotKey();
         } else {
             window.show();
         }

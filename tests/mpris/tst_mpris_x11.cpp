@@ -528,25 +528,12 @@ void MprisTest::runsWithoutSessionBus() {
 }
 
 int main(int argc, char** argv) {
-    for (const char* tool : {"Xvfb", "xdotool", "dbus-daemon", "playerctl", "gdbus"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            std::printf("SKIP: %s is not installed\n", tool);
-            return 0;
-        }
-    }
     test::XvfbServer server;
-    if (!server.Start()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
     test::SessionBus bus;
-    if (!bus.Start()) {
-        std::fprintf(stderr, "dbus-daemon did not start\n");
-        return 1;
-    }
+    const int unready =
+        test::PrepareDesktop({"Xvfb", "xdotool", "dbus-daemon", "playerctl", "gdbus"}, server, bus);
+    if (unready >= 0) return unready;
     QTemporaryDir cache;
-    qputenv("DISPLAY", server.display());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address());
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
     X11Arguments arguments(argc, argv);
     QApplication application(arguments.argc(), arguments.argv());

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
+#include <initializer_list>
 
 #include "support/XvfbServer.h"
 
@@ -50,5 +52,29 @@ private:
     ChildProcess daemon_;  // stops before the folder goes
     QByteArray address_;
 };
+
+// For the main of a test of the program on a desktop: checks that every one of `tools` is
+// installed (0 with a SKIP line when one is not), starts `server` and `bus` and points this
+// process's DISPLAY and session bus at them. Returns -1 when all is ready, else the exit code.
+inline int PrepareDesktop(std::initializer_list<const char*> tools, XvfbServer& server,
+                          SessionBus& bus) {
+    for (const char* tool : tools) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            std::printf("SKIP: %s is not installed\n", tool);
+            return 0;
+        }
+    }
+    if (!server.Start()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
+    }
+    if (!bus.Start()) {
+        std::fprintf(stderr, "dbus-daemon did not start\n");
+        return 1;
+    }
+    qputenv("DISPLAY", server.display());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    return -1;
+}
 
 }  // namespace lumora::test
