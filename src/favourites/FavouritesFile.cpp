@@ -2,7 +2,6 @@
 
 #include <QSaveFile>
 #include <algorithm>
-#include <vector>
 
 #include "favourites/FavouritesList.h"
 #include "platform/CodePage.h"
@@ -25,10 +24,11 @@ int Bounded(const Text& number, int most) {
     return std::clamp(LeadingWholeNumber(number), 0, most);
 }
 
-// The row numbers below `rows` that name a section of the file, ascending, once each. A section
-// is found by its name as the number is written, so "01" or "+1" name no row.
-std::vector<int> RowSections(const IniProfile& file, int rows) {
-    std::vector<int> numbers;
+// One past the highest row number below `rows` that names a section of the file, 0 when none
+// does. A section is found by its name as the number is written, so "01" or "+1" name no row.
+// Bounding the count by the sections present keeps a fabricated "Rows" from making empty rows.
+int RowsPresent(const IniProfile& file, int rows) {
+    int present = 0;
     for (const Text& name : file.SectionNames()) {
         if (name.isEmpty() || name.size() > 10 || (name.size() > 1 && name.front() == '0'))
             continue;
@@ -36,11 +36,9 @@ std::vector<int> RowSections(const IniProfile& file, int rows) {
             std::all_of(name.cbegin(), name.cend(), [](char c) { return c >= '0' && c <= '9'; });
         if (!digits) continue;
         const qint64 number = name.toLongLong();
-        if (number < rows) numbers.push_back(static_cast<int>(number));
+        if (number < rows) present = std::max(present, static_cast<int>(number) + 1);
     }
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    return numbers;
+    return present;
 }
 
 }  // namespace
@@ -60,15 +58,15 @@ bool LoadFavourites(FavouritesList& list, const QString& path) {
         list.SetColumnTitle(column, file.Read(kCols, "Name" + number));
     }
     const int declared = std::max(LeadingWholeNumber(file.Read(kRect, "Rows")), 0);
-    std::vector<int> rows = RowSections(file, declared);
-    const bool tooMany = rows.size() > static_cast<size_t>(kMaxFavouriteRows);
-    if (tooMany) rows.resize(kMaxFavouriteRows);
+    int rows = RowsPresent(file, declared);
+    const bool tooMany = rows > kMaxFavouriteRows;
+    rows = std::min(rows, kMaxFavouriteRows);
     QList<TextList> cells;
-    cells.reserve(static_cast<qsizetype>(rows.size()));
+    cells.reserve(rows);
     TextList keys;
     for (int column = 0; column < columns; ++column)
         keys.append(Text::number(column));
-    for (const int row : rows) {
+    for (int row = 0; row < rows; ++row) {
         const Text section = Text::number(row);
         TextList texts;
         texts.reserve(columns);

@@ -24,8 +24,9 @@ QString FavouritesPath(const QString& directory);
 
 // Appends the rows the file holds to the list, after giving the list at least as many columns as
 // the file names and the file's column widths and titles. The rows are the sections "0" to
-// "Rows" - 1 that the file holds, in the order of their numbers: a count beyond the sections
-// present adds no empty rows. Columns are bounded as above, rows to the first kMaxFavouriteRows.
+// "Rows" - 1, in the order of their numbers, a missing section giving a row of empty texts; the
+// count stops at the highest section present, so a count beyond the sections adds no empty rows
+// at the end. Columns are bounded as above, rows to the first kMaxFavouriteRows.
 // False when the file could not be read whole (there but unreadable, longer than
 // kMaxFavouritesFileBytes, or holding more rows than that bound): saving the list over it would
 // then lose favourites, and SaveFavourites must not be called on it.

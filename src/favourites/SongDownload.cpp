@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -82,7 +81,7 @@ QString SongFileName(const Text& title, const Text& artist) {
     return head + separator + tail + extension;
 }
 
-void DownloadSong(const CurrentSong& song, DownloadView& view, const DownloadDeadline& deadline) {
+void DownloadSong(const CurrentSong& song, DownloadView& view) {
     // The window's events run during the download: a second click must not start another.
     if (downloadInProgress) return;
     const Text caption = Utf8ToText("信息：");
@@ -114,16 +113,11 @@ void DownloadSong(const CurrentSong& song, DownloadView& view, const DownloadDea
         written += size;
         return true;
     };
-    QElapsedTimer clock;
-    clock.start();
     bool closed = false;
-    exchange.whileWaiting = [&](qint64, qint64 announced) {
+    exchange.whileWaiting = [&](qint64, qint64) {
         QCoreApplication::processEvents();
         closed = view.WindowClosed();
-        const qint64 allowedMs =
-            deadline.baseSeconds * 1000LL +
-            (announced > 0 ? announced * 1000 / deadline.slowestBytesPerSecond : 0);
-        return !closed && clock.elapsed() < allowedMs;
+        return !closed;
     };
     downloadInProgress = true;
     WebAccess(exchange);

@@ -32,6 +32,9 @@ StripProcedure* StripProcedure::Of(const QWidget* window) {
 }
 
 void StripProcedure::Present(const QImage& picture) {
+    // The picture on show already (the tick's unchanged line): sending it again would cost the
+    // display server a whole-strip upload and a new shape at every tick.
+    if (!picture.isNull() && picture.cacheKey() == presented.cacheKey()) return;
     presented = picture;
     shape->Apply(picture);
     window->update();

@@ -26,7 +26,9 @@ public:
     virtual void Stop() = 0;
 
     virtual Playback PlaybackState() const = 0;
-    virtual int Volume() const = 0;  // the volume slider: 1 to 100
+    // The volume slider, 1 to 100; 0 while silenced by SetVolume(0).
+    virtual int Volume() const = 0;
+    // 1 to 100 moves the slider; 0 puts it at its lowest and silences the player.
     virtual void SetVolume(int volume) = 0;
     virtual double Position() const = 0;  // seconds into the song
     virtual double Duration() const = 0;  // seconds; 0 while not known

@@ -154,8 +154,10 @@ void MprisService::Stop() {
 
 void MprisService::SetVolume(double volume) {
     if (std::isnan(volume)) return;
+    // 0 is silence; any other volume moves the slider, kept within its 1 to 100.
     const double position = std::round(volume * kSliderMaximum);
-    remote_->SetVolume(position < kSliderMinimum   ? kSliderMinimum
+    remote_->SetVolume(position <= 0               ? 0
+                       : position < kSliderMinimum ? kSliderMinimum
                        : position > kSliderMaximum ? kSliderMaximum
                                                    : int(position));
     Refresh();

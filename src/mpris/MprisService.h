@@ -34,7 +34,7 @@ public:
     // The properties as they are now (what a read of them answers).
     QString PlaybackStatus();  // "Playing", "Paused" or "Stopped"
     QVariantMap Metadata();
-    double Volume() const;       // 0.01 to 1.0
+    double Volume() const;       // 0 (silenced) or 0.01 to 1.0
     qlonglong Position() const;  // microseconds
 
     // The requests of the bus; each announces what it changed.
@@ -45,7 +45,8 @@ public:
     void Pause();
     void PlayPause();
     void Stop();
-    // `volume` 0.0 to 1.0 onto the slider's 1 to 100, rounded, kept within them.
+    // `volume` 0.0 to 1.0 onto the slider's 1 to 100, rounded, kept within them; a volume that
+    // rounds to 0 silences the player.
     void SetVolume(double volume);
 
     // Sends PropertiesChanged for what differs from the last announcement.

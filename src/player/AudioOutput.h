@@ -28,6 +28,8 @@ public:
 // else ALSA's default device, else the silent output. "pulse" or "alsa": that one, else the
 // silent output. "null" (or any other name): the silent output.
 std::unique_ptr<AudioOutput> ChooseAudioOutput(const QByteArray& name, int rate);
+// The same without the silent output: nullptr when no server or device answers.
+std::unique_ptr<AudioOutput> OpenSoundDevice(const QByteArray& name, int rate);
 
 std::unique_ptr<AudioOutput> OpenPulseOutput(int rate);  // nullptr when no server answers
 std::unique_ptr<AudioOutput> OpenAlsaOutput(int rate);   // nullptr when there is no device

@@ -8,19 +8,19 @@ int PlayStateCode(EnginePhase phase, bool paused, bool waiting) {
     switch (phase) {
         case EnginePhase::Empty:
         case EnginePhase::Failed:
-            return kPlayStateUndefined;
+            return kStateUndefined;
         case EnginePhase::Ended:
         case EnginePhase::Stopped:
-            return kPlayStateStopped;
+            return kStateStopped;
         case EnginePhase::Opening:
         case EnginePhase::Foreign:
-            return kPlayStateTransitioning;
+            return kStateOpening;
         case EnginePhase::Running:
             break;
     }
-    if (paused) return kPlayStatePaused;
-    if (waiting) return kPlayStateBuffering;
-    return kPlayStatePlaying;
+    if (paused) return kStatePaused;
+    if (waiting) return kStateBuffering;
+    return kStatePlaying;
 }
 
 }  // namespace lumora

@@ -1,7 +1,9 @@
 #include <curl/curl.h>
 
+#include <QUrl>
 #include <chrono>
-#include <mutex>
+
+#include "http/CurlTransfer.h"
 
 #include "player/StreamReader.h"
 
@@ -23,42 +25,56 @@ constexpr auto kResumeBound = std::chrono::seconds(15);
 // A paused transfer goes on once the ring has this much room (more than libcurl hands at once).
 constexpr size_t kResumeRoom = 2 * CURL_MAX_WRITE_SIZE;
 
-void InitCurlOnce() {
-    // Only when the first stream opens, not at the program's start.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The address as it goes on the wire: spaces, characters beyond ASCII and the other bytes an
+// address may not hold as they stand percent-escaped, as browsers send a link typed with them
+// (libcurl refuses such an address rather than escape it).
+QByteArray WireAddress(const QByteArray& address) {
+    const QUrl url = QUrl::fromEncoded(address, QUrl::TolerantMode);
+    return url.isValid() ? url.toEncoded() : address;
 }
 
 class HttpStreamReader final : public StreamReader {
 public:
     HttpStreamReader(const QByteArray& address, int64_t offset, std::shared_ptr<ByteRing> ring)
-        : StreamReader(address, offset, std::move(ring)) {
+        : StreamReader(address, offset, std::move(ring)), wireAddress_(WireAddress(address)) {
         Launch();
     }
     ~HttpStreamReader() override { StopAndJoin(); }
 
 private:
-    enum class Attempt { Complete, Refused, Cut };
+    // Misplaced: a partial answer that did not start where it was asked to; the next request asks
+    // for the whole stream and drops what has come already.
+    enum class Attempt { Complete, Refused, Cut, Misplaced };
 
     void Run() override;
     Attempt Request(CURL* easy);
     bool SleepUnlessStopped(std::chrono::milliseconds span);
     size_t OnData(const char* data, size_t size);
+    bool TakeAnswer();
+    size_t OnHeader(const char* data, size_t size);
     int OnProgress();
 
     static size_t DataThunk(char* data, size_t one, size_t size, void* self) {
         return static_cast<HttpStreamReader*>(self)->OnData(data, one * size);
     }
+    static size_t HeaderThunk(char* data, size_t one, size_t size, void* self) {
+        return static_cast<HttpStreamReader*>(self)->OnHeader(data, one * size);
+    }
     static int ProgressThunk(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         return static_cast<HttpStreamReader*>(self)->OnProgress();
     }
 
+    const QByteArray wireAddress_;
     // Per request; touched only by the reader's thread.
     CURL* easy_ = nullptr;
     int64_t requestedFrom_ = 0;
     bool answered_ = false;
     long status_ = 0;
-    int64_t skip_ = 0;  // bytes to drop from a server that ignored the Range header
+    int64_t skip_ = 0;         // bytes to drop: the answer starts before the byte asked for
+    QByteArray contentRange_;  // of the answer now coming
+    bool misplaced_ = false;
+    // Of the whole stream: the server's partial answers cannot be trusted.
+    bool wholeOnly_ = false;
     bool paused_ = false;
     bool receivedAny_ = false;
     Clock::time_point lastByte_ = Clock::now();      // of the stream, for the resume bound
@@ -66,8 +82,9 @@ private:
 };
 
 void HttpStreamReader::Run() {
-    InitCurlOnce();
-    CURL* easy = curl_easy_init();
+    // libcurl's global state is the one the program's requests share, counted there.
+    const http::CurlGlobalUse curl;
+    CURL* easy = curl.ok() ? curl_easy_init() : nullptr;
     if (!easy) {
         Finish(Outcome::Failed);
         return;
@@ -79,6 +96,14 @@ void HttpStreamReader::Run() {
         const Attempt attempt = Request(easy);
         if (attempt == Attempt::Complete) {
             outcome = Outcome::Complete;
+            break;
+        }
+        if (attempt == Attempt::Misplaced && !wholeOnly_) {
+            wholeOnly_ = true;
+            continue;
+        }
+        if (attempt == Attempt::Misplaced) {
+            outcome = receivedAny_ ? Outcome::Broken : Outcome::Failed;
             break;
         }
         // A stream that never gave a byte is not asked again: it cannot be opened.
@@ -108,10 +133,12 @@ HttpStreamReader::Attempt HttpStreamReader::Request(CURL* easy) {
     answered_ = false;
     status_ = 0;
     skip_ = 0;
+    contentRange_.clear();
+    misplaced_ = false;
     paused_ = false;
     lastActivity_ = Clock::now();
     curl_easy_reset(easy);
-    curl_easy_setopt(easy, CURLOPT_URL, address_.constData());
+    curl_easy_setopt(easy, CURLOPT_URL, wireAddress_.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -121,13 +148,16 @@ HttpStreamReader::Attempt HttpStreamReader::Request(CURL* easy) {
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpStreamReader::DataThunk);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpStreamReader::HeaderThunk);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpStreamReader::ProgressThunk);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     const QByteArray range = QByteArray::number(qint64(requestedFrom_)) + "-";
-    if (requestedFrom_ > 0) curl_easy_setopt(easy, CURLOPT_RANGE, range.constData());
+    if (requestedFrom_ > 0 && !wholeOnly_) curl_easy_setopt(easy, CURLOPT_RANGE, range.constData());
 
     const CURLcode code = curl_easy_perform(easy);
+    if (misplaced_) return Attempt::Misplaced;
     if (code == CURLE_OK && answered_ && status_ < 400) {
         const int64_t total = totalSize_;
         return total >= 0 && received_ < total ? Attempt::Cut : Attempt::Complete;
@@ -142,16 +172,7 @@ HttpStreamReader::Attempt HttpStreamReader::Request(CURL* easy) {
 
 size_t HttpStreamReader::OnData(const char* data, size_t size) {
     if (stop_) return 0;
-    if (!answered_) {
-        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status_);
-        if (status_ >= 400) return 0;
-        answered_ = true;
-        const bool partial = status_ == 206;
-        if (!partial) skip_ = requestedFrom_;
-        curl_off_t length = -1;
-        curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        if (length >= 0) totalSize_ = (partial ? requestedFrom_ : 0) + length;
-    }
+    if (!answered_ && !TakeAnswer()) return 0;
     const size_t dropped = static_cast<size_t>(std::min<int64_t>(skip_, int64_t(size)));
     const size_t kept = size - dropped;
     if (kept > ring_->Free()) {
@@ -167,6 +188,46 @@ size_t HttpStreamReader::OnData(const char* data, size_t size) {
         lastByte_ = Clock::now();
     }
     lastActivity_ = Clock::now();
+    return size;
+}
+
+// Where the answer's first byte stands in the stream, from its status and Content-Range; false
+// when it cannot be used.
+bool HttpStreamReader::TakeAnswer() {
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status_);
+    if (status_ >= 400) return false;
+    answered_ = true;
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (status_ != 206) {
+        // The whole stream, the Range header ignored: what came already is dropped.
+        skip_ = requestedFrom_;
+        if (length >= 0) totalSize_ = length;
+        return true;
+    }
+    const std::optional<ByteRange> range = ParseContentRange(contentRange_);
+    // A part that starts after the byte wanted would leave a gap; one without its place in the
+    // stream cannot be placed at all.
+    if (!range || range->first > requestedFrom_) {
+        misplaced_ = true;
+        return false;
+    }
+    // A part that starts earlier repeats bytes already played.
+    skip_ = requestedFrom_ - range->first;
+    if (range->total >= 0) {
+        totalSize_ = range->total;
+    } else if (length >= 0) {
+        totalSize_ = range->first + length;
+    }
+    return true;
+}
+
+size_t HttpStreamReader::OnHeader(const char* data, size_t size) {
+    const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
+    // Every response (a redirect's too) brings its own.
+    if (line.startsWith("HTTP/")) contentRange_.clear();
+    const QByteArray name = "content-range:";
+    if (line.left(name.size()).toLower() == name) contentRange_ = line.mid(name.size()).trimmed();
     return size;
 }
 

@@ -267,7 +267,7 @@ int MpvEngine::PlayState() {
 QByteArray MpvEngine::Status() {
     const int state = PlayState();
     return PlayStatusText(state, phase_ == Phase::Ended, phase_ == Phase::Failed,
-                          state == kPlayStateBuffering ? BufferingProgress() : 0);
+                          state == kStateBuffering ? BufferingProgress() : 0);
 }
 
 void MpvEngine::Play() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "player/AudioEngine.h"
 #include "player/EnginePhase.h"
 #include "player/MediaInfo.h"
 
@@ -18,39 +19,39 @@ namespace lumora {
 
 struct MpvLibrary;
 
-class MpvEngine {
+class MpvEngine final : public AudioEngine {
 public:
     // `audioOutput` empty: the sound system's device, or silence when there is none. Nullptr
     // when libmpv cannot be loaded or started.
     static std::unique_ptr<MpvEngine> Create(const QByteArray& audioOutput);
-    ~MpvEngine();
+    ~MpvEngine() override;
     MpvEngine(const MpvEngine&) = delete;
     MpvEngine& operator=(const MpvEngine&) = delete;
 
-    void Load(const QByteArray& url);
+    void Load(const QByteArray& url) override;
     const QByteArray& url() const { return url_; }
-    int PlayState();
-    QByteArray Status();
-    std::shared_ptr<const MediaInfo> CurrentMedia() const { return media_; }
+    int PlayState() override;
+    QByteArray Status() override;
+    std::shared_ptr<const MediaInfo> CurrentMedia() const override { return media_; }
 
-    void Play();
-    void Pause();
-    void Stop();
-    double Position();
-    void SetPosition(double seconds);
+    void Play() override;
+    void Pause() override;
+    void Stop() override;
+    double Position() override;
+    void SetPosition(double seconds) override;
 
     int Volume();
-    void SetVolume(int volume);
+    void SetVolume(int volume) override;
     bool Mute();
-    void SetMute(bool mute);
+    void SetMute(bool mute) override;
     int PlayCount() const { return playCount_; }
-    void SetPlayCount(int count);
+    void SetPlayCount(int count) override;
 
-    int BufferingCount();
-    int BufferingProgress();
+    int BufferingCount() override;
+    int BufferingProgress() override;
 
     // Takes every event libmpv has queued, without waiting.
-    void Drain();
+    void Drain() override;
 
 private:
     using Phase = EnginePhase;

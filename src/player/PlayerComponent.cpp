@@ -6,15 +6,15 @@ namespace lumora {
 
 QByteArray PlayStatusText(int playState, bool playedOut, bool failed, int bufferingProgress) {
     switch (playState) {
-        case kPlayStateStopped:
+        case kStateStopped:
             return playedOut ? "已完成" : "已停止";
-        case kPlayStatePaused:
+        case kStatePaused:
             return "已暂停";
-        case kPlayStatePlaying:
+        case kStatePlaying:
             return "正在播放";
-        case kPlayStateBuffering:
+        case kStateBuffering:
             return "正在缓冲: " + QByteArray::number(bufferingProgress) + "%";
-        case kPlayStateTransitioning:
+        case kStateOpening:
             return "正在打开媒体";
         default:
             return failed ? "无法播放媒体" : "";

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <memory>
 
+#include "player/PlayState.h"
+
 namespace lumora {
 
 class PlayerEngine;
@@ -15,16 +17,6 @@ class PlayerControls;
 class PlayerSettings;
 class PlayerMedia;
 class PlayerNetwork;
-
-// Play-state codes read by the program's progress ticks.
-enum PlayState : int {
-    kPlayStateUndefined = 0,  // nothing loaded, or the stream could not be opened or played
-    kPlayStateStopped = 1,    // stopped, or played to its end
-    kPlayStatePaused = 2,
-    kPlayStatePlaying = 3,
-    kPlayStateBuffering = 6,      // playing, but waiting for the network
-    kPlayStateTransitioning = 9,  // from setting the url until the first sample plays
-};
 
 // The status text for a play-state code: `playedOut` tells a stream played to its end from one
 // stopped, `failed` one that could not be played from nothing loaded; `bufferingProgress` in

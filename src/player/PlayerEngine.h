@@ -1,8 +1,10 @@
 #pragma once
-// The audio engine behind PlayerComponent and its parts. MPEG audio, the service's format, is
-// played by the player's own engine (StreamEngine: libcurl, libmpg123, PulseAudio or ALSA);
-// a stream whose first bytes show another format is handed to libmpv, loaded only then. Both
-// run on threads of their own; every call here returns at once. One thread calls it.
+// The audio engine behind PlayerComponent: a router over two AudioEngines. MPEG audio, the
+// service's format, is played by the player's own engine (StreamEngine: libcurl, libmpg123,
+// PulseAudio or ALSA); a stream whose first bytes show another format is handed to libmpv
+// (MpvEngine, loaded only then). The router keeps what must survive a change of engine (the url,
+// volume, mute, play count, a pause asked for while opening, the media record the component
+// handed out). Every call returns at once. One thread calls it.
 
 #include <QByteArray>
 #include <memory>
@@ -11,7 +13,7 @@
 
 namespace lumora {
 
-class MpvEngine;
+class AudioEngine;
 class StreamEngine;
 
 class PlayerEngine {
@@ -49,25 +51,26 @@ public:
     int BufferingCount();
     int BufferingProgress();
 
-    // Takes in what the engines have found out since the last call.
-    void Drain();
+    // Takes in what the engine playing has found out since the last call.
+    void Drain() { Engine(); }
+    // True while the sound server or device is not there (songs go on silently meanwhile).
+    bool OutputMissing();
 
 private:
     explicit PlayerEngine(const QByteArray& audioOutput);
-    void Start();
-    bool HandToMpv();
+    // The engine that plays the stream now loaded, with what it found out taken in.
+    AudioEngine& Engine();
+    void HandOn();
 
     const QByteArray audioOutput_;
     std::unique_ptr<StreamEngine> stream_;
-    std::unique_ptr<MpvEngine> mpv_;  // created when first needed
-    bool onMpv_ = false;              // the stream now loaded plays on libmpv
-    bool refused_ = false;            // the address was refused, or libmpv could not take it
-    bool pausedHere_ = false;         // the position below holds while paused
-    double pausedAt_ = 0;
+    std::unique_ptr<AudioEngine> other_;  // libmpv, created when first needed
+    AudioEngine* current_;
     QByteArray url_;
     int volume_ = 100;
     bool mute_ = false;
     int playCount_ = 1;
+    bool pauseAsked_ = false;
     std::shared_ptr<MediaInfo> media_ = std::make_shared<MediaInfo>();
 };
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "player/ByteRing.h"
@@ -58,6 +59,15 @@ protected:
 private:
     std::thread thread_;
 };
+
+// The value of a Content-Range header of a partial answer, "bytes FIRST-LAST/TOTAL".
+struct ByteRange {
+    int64_t first = 0;
+    int64_t last = 0;
+    int64_t total = -1;  // -1: "*", not told
+};
+// Nullopt for anything but one well-formed byte range (LAST at least FIRST, and below TOTAL).
+std::optional<ByteRange> ParseContentRange(const QByteArray& value);
 
 std::unique_ptr<StreamReader> StartHttpReader(const QByteArray& address, int64_t offset,
                                               std::shared_ptr<ByteRing> ring);

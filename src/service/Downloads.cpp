@@ -2,6 +2,7 @@
 
 #include "http/OneShotGet.h"
 #include "platform/CodePage.h"
+#include "service/Extract.h"
 
 namespace lumora {
 
@@ -19,7 +20,8 @@ Text LyricTextFromBytes(const Bytes& bytes) {
     Text text = Utf8ToText(bytes);
     const qsizetype zero = text.indexOf('\0');
     if (zero >= 0) text.truncate(zero);
-    return text;
+    // Its lines go to the lyric label and the strip.
+    return WithoutHiddenCharacters(text, true);
 }
 
 }  // namespace lumora

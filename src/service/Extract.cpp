@@ -111,15 +111,51 @@ int ExtractAllBetween(const Text& source, const Text& left, const Text& right, T
     return static_cast<int>(results.size());
 }
 
-Text UnescapeUnicode(const Text& text) {
-    QString s = TextToString(text);
-    s.replace(QLatin1Char('\\'), QLatin1Char('%'));
+namespace {
+
+// The character a backslash escape of JSON text stands for, or 0 when `c` starts no such short
+// escape. Those for control characters give them, to be left out where text is shown.
+char16_t ShortEscape(QChar c) {
+    switch (c.unicode()) {
+        case u'/':
+            return u'/';
+        case u'"':
+            return u'"';
+        case u'\\':
+            return u'\\';
+        case u'b':
+            return u'\b';
+        case u'f':
+            return u'\f';
+        case u'n':
+            return u'\n';
+        case u'r':
+            return u'\r';
+        case u't':
+            return u'\t';
+        default:
+            return 0;
+    }
+}
+
+// UnescapeUnicode's decoding; with shortEscapes, a backslash before one of JSON's short escape
+// letters is read first as that escape, so "\/" is "/" and "\\" one backslash, not "%/" and "%%".
+QString Unescape(const Text& text, bool shortEscapes) {
+    const QString s = TextToString(text);
     QString out;
     out.reserve(s.size());
     const qsizetype n = s.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = s.at(i);
-        if (c != QLatin1Char('%')) {
+        if (c == QLatin1Char('\\') && shortEscapes && i + 1 < n) {
+            if (const char16_t plain = ShortEscape(s.at(i + 1))) {
+                out.append(QChar(plain));
+                ++i;
+                continue;
+            }
+        }
+        // Every other backslash reads as "%".
+        if (c != QLatin1Char('%') && c != QLatin1Char('\\')) {
             out.append(c);
             continue;
         }
@@ -137,9 +173,39 @@ Text UnescapeUnicode(const Text& text) {
             i += 2;
             continue;
         }
-        out.append(c);
+        out.append(QLatin1Char('%'));
     }
-    return StringToText(out);
+    return out;
+}
+
+// Characters that change how the text around them is laid out, or are not text at all: the
+// bidirectional embeddings, overrides and isolates, and (unless kept) the control characters.
+bool Hidden(char32_t c, bool keepLineBreaks) {
+    if (keepLineBreaks && (c == U'\r' || c == U'\n')) return false;
+    if (QChar::category(c) == QChar::Other_Control) return true;
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+QString WithoutHidden(const QString& string, bool keepLineBreaks) {
+    QString out;
+    out.reserve(string.size());
+    for (const char32_t c : string.toUcs4())
+        if (!Hidden(c, keepLineBreaks)) out += QString::fromUcs4(&c, 1);
+    return out;
+}
+
+}  // namespace
+
+Text UnescapeUnicode(const Text& text) {
+    return StringToText(Unescape(text, false));
+}
+
+Text UnescapeSongText(const Text& text) {
+    return StringToText(WithoutHidden(Unescape(text, true), false));
+}
+
+Text WithoutHiddenCharacters(const Text& text, bool keepLineBreaks) {
+    return StringToText(WithoutHidden(TextToString(text), keepLineBreaks));
 }
 
 }  // namespace lumora

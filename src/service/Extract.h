@@ -32,4 +32,14 @@ int ExtractAllBetween(const Text& source, const Text& left, const Text& right, T
 // Text in and out; characters the program's code page cannot hold become "?".
 Text UnescapeUnicode(const Text& text);
 
+// A title, artist or album as the service sends it, made fit to show and to name a file: JSON's
+// short escapes read as what they stand for ("\/" "/", "\"" a quote, "\\" one backslash), then
+// UnescapeUnicode's decoding, then WithoutHiddenCharacters. Links are not text of this kind.
+Text UnescapeSongText(const Text& text);
+
+// Text without its control characters (CR and LF kept when keepLineBreaks) and without the
+// bidirectional embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069), which
+// would turn the text around it in a label, a window title or on the strip.
+Text WithoutHiddenCharacters(const Text& text, bool keepLineBreaks = false);
+
 }  // namespace lumora

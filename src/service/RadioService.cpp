@@ -156,12 +156,12 @@ void RadioService::FetchSongLink(const Text& songId) {
     const Text answer = Get("/data/music/songlink?songIds=" + QueryValue(songId));
     if (cancelled_) return;
     song_.lyricsUrl.clear();
-    song_.title = UnescapeUnicode(Field(answer, kTitleLeft, kTitleRight));
-    song_.artist = UnescapeUnicode(Field(answer, kArtistLeft, kArtistRight));
-    song_.album = UnescapeUnicode(Field(answer, kAlbumLeft, kAlbumRight));
+    song_.title = UnescapeSongText(Field(answer, kTitleLeft, kTitleRight));
+    song_.artist = UnescapeSongText(Field(answer, kArtistLeft, kArtistRight));
+    song_.album = UnescapeSongText(Field(answer, kAlbumLeft, kAlbumRight));
     song_.lrcLink = Field(answer, kLrcLeft, kLrcRight);
     song_.songLink = Field(answer, kSongLinkLeft, kSongLinkRight);
-    song_.rate = Field(answer, kRateLeft, kRateRight);
+    song_.rate = WithoutHiddenCharacters(Field(answer, kRateLeft, kRateRight));
     if (view_ != nullptr) {
         view_->SetTitleCaption(song_.title);
         view_->SetAlbumCaption(song_.album);

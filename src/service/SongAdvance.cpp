@@ -18,8 +18,9 @@ qint64 SteadyMs() {
 }  // namespace
 
 Text AdvanceWaitTip(int failedSongs, int waitSeconds) {
-    return Utf8ToText("连续") + Text::number(failedSongs) + Utf8ToText("首歌曲无法播放，") +
-           Text::number(waitSeconds) + Utf8ToText("秒后播放下一首");
+    // Short enough for the 144 pixels of 提示 with a four-digit count and a minute's wait.
+    return Text::number(failedSongs) + Utf8ToText("首失败，") + Text::number(waitSeconds) +
+           Utf8ToText("秒后换歌");
 }
 
 SongAdvance::SongAdvance(Announce announce, Clock now)

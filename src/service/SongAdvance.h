@@ -24,7 +24,8 @@
 
 namespace lumora {
 
-// The tip while the advance waits: "连续3首歌曲无法播放，2秒后播放下一首".
+// The tip while the advance waits: "3首失败，2秒后换歌" (3 songs failed in a row, the next in 2 s);
+// it fits 提示.
 Text AdvanceWaitTip(int failedSongs, int waitSeconds);
 
 class SongAdvance {

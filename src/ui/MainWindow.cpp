@@ -4,7 +4,6 @@
 #include <QCursor>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QScreen>
 
 #include "platform/CodePage.h"
@@ -17,6 +16,7 @@
 #include "ui/FormStyle.h"
 #include "ui/FormTimer.h"
 #include "ui/Label.h"
+#include "ui/OwnedMessageBox.h"
 #include "ui/PanelCutOut.h"
 #include "ui/PictureBox.h"
 #include "ui/PictureButton.h"
@@ -81,8 +81,8 @@ MainWindow::MainWindow(const CurrentSong& song, QWidget* parent) : QWidget(paren
     StackInFormOrder({标签6, 外形框2, 外形框1, 设置, 下载歌曲, 继续播放, 音乐播放外形框});
     // The open settings panel lies over the cover and the buttons beside it; the form's own
     // ways of closing it (设置 again, the cover, pausing) and the transport must stay in reach.
-    // The small buttons stay above the whole panel; the cover shows between the panel's
-    // controls, which keep the places they need.
+    // The small buttons stay above the panel but for its own controls, which win where the two
+    // overlap (下一曲 lies over most of 设置2); the cover shows between the panel's controls.
     PlayerView* view = 音乐播放外形框;
     new PanelCutOut(*外形框1,
                     {设置, 下载歌曲, 继续播放, view->歌词显示, view->暂停按钮, view->下一曲},
@@ -145,7 +145,7 @@ void MainWindow::DockToEdges() {
 }
 
 void MainWindow::ShowMessage(const Text& title, const Text& text) {
-    QMessageBox::information(nullptr, TextToString(title), TextToString(text));
+    ShowOwnedMessage(*this, TextToString(title), TextToString(text));
 }
 
 Text MainWindow::TipCaption() const {

@@ -117,7 +117,7 @@ public:
     // the window, the primary screen and the pointer afresh; does nothing while hidden.
     void DockToEdges();
 
-    // DownloadView: an information box over no particular window.
+    // DownloadView: an information box of this window (OwnedMessageBox.h).
     void ShowMessage(const Text& title, const Text& text) override;
     bool WindowClosed() const override { return closed_; }
 

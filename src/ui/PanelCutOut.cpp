@@ -36,10 +36,12 @@ void PanelCutOut::Update() {
     QRegion shape(whole);
     for (const QWidget* control : beneath_)
         shape -= place(control);
-    for (const QWidget* control : kept_)
-        shape += place(control);
     for (const QWidget* control : above_)
         shape -= place(control);
+    // Added back last: where a control of the panel and one named above overlap, the panel's
+    // own control is the one seen and clicked.
+    for (const QWidget* control : kept_)
+        shape += place(control);
     if (shape == QRegion(whole))
         panel_.clearMask();
     else

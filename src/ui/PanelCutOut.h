@@ -1,7 +1,7 @@
 #pragma once
 // Controls of a window kept in reach while a panel of the same window lies over them: the
 // panel's shape (its QWidget mask) leaves out their places, so they show and take the mouse
-// through it. Stacking, from the top: the controls `above`, the panel's own controls `kept`,
+// through it. Stacking, from the top: the panel's own controls `kept`, the controls `above`,
 // the controls `beneath`, then the rest of the panel. The shape follows the moves and resizes of
 // the panel and of every control named; visibility does not change it. Named controls must live
 // in the panel's window and outlive the object, which is a child of the panel. UI thread.

@@ -15,6 +15,11 @@
 
 namespace lumora {
 
+ProgramRemote::ProgramRemote(Program& program) : program_(program) {
+    QObject::connect(program_.window().音乐播放外形框->滑块条1, &SliderBar::positionChanged,
+                     &connections_, [this] { silenced_ = false; });
+}
+
 void ProgramRemote::Raise() {
     MainWindow& window = program_.window();
     if (window.isHidden()) {
@@ -75,11 +80,22 @@ MediaRemote::Playback ProgramRemote::PlaybackState() const {
 }
 
 int ProgramRemote::Volume() const {
-    return program_.window().音乐播放外形框->滑块条1->Position();
+    return silenced_ ? 0 : program_.window().音乐播放外形框->滑块条1->Position();
 }
 
+// The slider's range starts at 1: volume 0 puts it there and silences the player itself.
 void ProgramRemote::SetVolume(int volume) {
-    program_.window().音乐播放外形框->滑块条1->SetPosition(volume);
+    SliderBar& slider = *program_.window().音乐播放外形框->滑块条1;
+    const bool wasSilenced = silenced_;
+    slider.SetPosition(volume);  // its own handler sets the player's volume when it moves
+    if (volume <= 0) {
+        program_.state().player->SetVolume(Text("0"));
+        silenced_ = true;
+    } else if (wasSilenced) {
+        // The slider may not have moved (it stood at its lowest): the volume comes back here.
+        program_.state().player->SetVolume(Text::number(slider.Position()));
+        silenced_ = false;
+    }
 }
 
 double ProgramRemote::Position() const {

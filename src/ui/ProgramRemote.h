@@ -4,6 +4,8 @@
 // window's looks stay in step, and the readings come from the player, the song record and the
 // cover in sight. UI thread; keeps a reference to the program, which must outlive it.
 
+#include <QObject>
+
 #include "mpris/MediaRemote.h"
 
 namespace lumora {
@@ -12,7 +14,7 @@ class Program;
 
 class ProgramRemote : public MediaRemote {
 public:
-    explicit ProgramRemote(Program& program) : program_(program) {}
+    explicit ProgramRemote(Program& program);
 
     void Raise() override;
     void Quit() override;
@@ -31,6 +33,10 @@ public:
 
 private:
     Program& program_;
+    // Volume 0 asked for: the slider at its lowest and the player silent, until the volume is
+    // set again here or the slider moves.
+    bool silenced_ = false;
+    QObject connections_;  // ends the slider connection with this object
 };
 
 }  // namespace lumora

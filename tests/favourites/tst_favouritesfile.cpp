@@ -167,8 +167,12 @@ void FavouritesFileTest::rowsAreTheRowSectionsTheFileHolds_data() {
     QTest::newRow("a huge count with three rows present loads three")
         << rect + "Rows=999999999\n[0]\n0=a\n[1]\n0=b\n[2]\n0=c\n"
         << QByteArrayList{"a", "b", "c"};
-    QTest::newRow("a missing section is no row") << rect + "Rows=3\n[0]\n0=a\n[2]\n0=c\n"
-                                                 << QByteArrayList{"a", "c"};
+    QTest::newRow("a missing section is an empty row in its place")
+        << rect + "Rows=3\n[0]\n0=a\n[2]\n0=c\n"
+        << QByteArrayList{"a", "", "c"};
+    QTest::newRow("missing sections before the last present are empty rows")
+        << rect + "Rows=5\n[3]\n0=d\n[1]\n0=b\n"
+        << QByteArrayList{"", "b", "", "d"};
     QTest::newRow("sections beyond the count are not read")
         << rect + "Rows=2\n[0]\n0=a\n[1]\n0=b\n[2]\n0=stale\n"
         << QByteArrayList{"a", "b"};

@@ -1,7 +1,8 @@
 // The download button against a recording server on loopback, into a desktop under a temporary
 // HOME: what lands in the folder, what the user is told, and which requests went out; file names
-// made from hostile or overlong titles; a disk that fills up; slow servers against the deadline;
-// the window closed while the song arrives, which is written to disk as it comes.
+// made from hostile or overlong titles; a disk that fills up; slow servers waited for while bytes
+// move, stalled ones given up; the window closed while the song arrives, which is written to disk
+// as it comes.
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,8 +145,8 @@ private slots:
     void fileName();
     void diskFullLeavesNothing_data();
     void diskFullLeavesNothing();
-    void deadlineGrowsWithAnnouncedSize_data();
-    void deadlineGrowsWithAnnouncedSize();
+    void slowSongIsWaitedForWhileBytesMove_data();
+    void slowSongIsWaitedForWhileBytesMove();
     void closeDuringDownloadEndsItWithSongOnDiskSoFar();
 
 private:
@@ -377,26 +379,36 @@ void TestSongDownload::diskFullLeavesNothing() {
     QCOMPARE(left, QStringList());
 }
 
-void TestSongDownload::deadlineGrowsWithAnnouncedSize_data() {
+void TestSongDownload::slowSongIsWaitedForWhileBytesMove_data() {
     QTest::addColumn<int>("sendMs");
     QTest::addColumn<bool>("sized");
     QTest::addColumn<QByteArray>("message");
-    // 40,000 bytes at 4,000 B/s at the slowest: 1 s plus 10 s when the length is announced.
-    QTest::newRow("announced length earns the time it takes") << 3000 << true << kDone;
-    QTest::newRow("no length: the fixed time only") << 3000 << false << kFailed;
-    QTest::newRow("slower than the slowest rate: given up") << 60000 << true << kFailed;
+    // 40,000 bytes over several seconds, far below any rate a size-based time limit would ask.
+    QTest::newRow("slow with an announced length: kept") << 6000 << true << kDone;
+    QTest::newRow("slow without a length: kept") << 6000 << false << kDone;
+    // 100 bytes, then nothing for 40 s: given up after the 15 s without progress.
+    QTest::newRow("stalled: given up") << 4000000 << true << kFailed;
 }
 
-void TestSongDownload::deadlineGrowsWithAnnouncedSize() {
+void TestSongDownload::slowSongIsWaitedForWhileBytesMove() {
     QFETCH(int, sendMs);
     QFETCH(bool, sized);
     QFETCH(QByteArray, message);
     PacedServer server;
     QVERIFY(server.Start());
     RecordingDownloadView view;
-    DownloadSong(Song(server.Url(40000, 100, sendMs, sized), "Paced", "Song"), view,
-                 DownloadDeadline{1, 4000});
+    QElapsedTimer clock;
+    clock.start();
+    DownloadSong(Song(server.Url(40000, 100, sendMs, sized), "Paced", "Song"), view);
+    const qint64 tookMs = clock.elapsed();
     QCOMPARE(view.messages, QByteArrayList{message});
+    // Whole when kept; when stalled, given up after the no-progress limit and not before.
+    if (message == kDone) {
+        QCOMPARE(QFileInfo(Folder() + "/Paced - Song.mp3").size(), qint64(40000));
+        QVERIFY2(tookMs >= sendMs / 2, QByteArray::number(tookMs).constData());
+    } else {
+        QVERIFY2(tookMs >= 14000 && tookMs < 30000, QByteArray::number(tookMs).constData());
+    }
     QCOMPARE(Entries(Folder()),
              message == kDone ? QStringList{QStringLiteral("Paced - Song.mp3")} : QStringList());
 }

@@ -32,6 +32,18 @@ const Text kBlock = StringToText(QString(QChar(0x2588)));
 
 // A shown strip of 600 x 150 with a 100 px DejaVu Sans font, solid red text, no outline, no
 // shadow: each test adds the one feature it looks at.
+// Counts the paint events of the object it filters.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
 std::unique_ptr<LyricsWindow> PlainStrip() {
     auto strip = std::make_unique<LyricsWindow>();
     if (!strip->Create(600, 150)) return nullptr;
@@ -89,6 +101,8 @@ private slots:
     void fontSearch();
     void sameTextKeepsThePictureNewTextRendersAgain();
     void paintCopiesThePictureRenderedWhileHidden();
+    void unchangedPictureIsNotSentAgain_data();
+    void unchangedPictureIsNotSentAgain();
     void closeIgnoredUntilTheSessionEnds_data();
     void closeIgnoredUntilTheSessionEnds();
     void leftButtonDragsWhenHitMoveIsSet_data();
@@ -630,6 +644,51 @@ void TestLyricsWindow::paintCopiesThePictureRenderedWhileHidden() {
     QCOMPARE(strip->Picture().cacheKey(), rendered);  // shown without drawing again
     const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(shown, Straight(strip->Picture()));
+}
+
+void TestLyricsWindow::unchangedPictureIsNotSentAgain_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("painted");
+    QTest::newRow("the same line at the next tick: nothing sent") << "same text" << false;
+    QTest::newRow("a redraw with nothing changed: nothing sent") << "redraw" << false;
+    QTest::newRow("the next line: sent") << "new text" << true;
+    QTest::newRow("more of the line highlighted: sent") << "progress" << true;
+    QTest::newRow("a new colour and a redraw: sent") << "style" << true;
+}
+
+// Each picture sent to the window is painted (and uploaded to the display server) once: a tick
+// that leaves the strip as it is paints nothing.
+void TestLyricsWindow::unchangedPictureIsNotSentAgain() {
+    QFETCH(QString, step);
+    QFETCH(bool, painted);
+    auto strip = PlainStrip();
+    QVERIFY(strip);
+    QWidget* window = strip->GetHandle();
+    strip->SetText(kBlock, 20);
+    strip->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(50);
+    PaintCounter paints;
+    window->installEventFilter(&paints);
+    for (int tick = 0; tick < 4; ++tick) {
+        if (step == "same text") strip->SetText(kBlock, 20);
+        if (step == "redraw") strip->Redraw();
+        if (step == "new text") strip->SetText(kBlock + kBlock + Text::number(tick), 20);
+        if (step == "progress") strip->SetText(kBlock, 30 + tick * 10);
+        if (step == "style") {
+            strip->SetTextColors(tick % 2 ? kGreen : kBlue, kGreen, -1, 0);
+            strip->Redraw();
+        }
+        QTest::qWait(30);
+    }
+    if (painted) {
+        QTRY_VERIFY(paints.count >= 1);
+    } else {
+        QTest::qWait(100);
+        QCOMPARE(paints.count, 0);
+        // The picture on show is still the one first sent.
+        QCOMPARE(StripProcedure::Of(window)->Presented().cacheKey(), strip->Picture().cacheKey());
+    }
 }
 
 void TestLyricsWindow::closeIgnoredUntilTheSessionEnds_data() {

@@ -383,28 +383,31 @@ void MprisTest::transportFollowsTheButtons() {
 void MprisTest::volumeMovesTheSlider_data() {
     QTest::addColumn<QString>("volume");
     QTest::addColumn<int>("slider");
-    QTest::newRow("half") << "0.5" << 50;
-    QTest::newRow("rounded to the nearest step") << "0.336" << 34;
-    QTest::newRow("full") << "1.0" << 100;
-    QTest::newRow("above full: kept at 100") << "1.7" << 100;
-    QTest::newRow("zero: kept at the slider's lowest") << "0" << 1;
-    QTest::newRow("a small step") << "0.06" << 6;
+    QTest::addColumn<double>("readBack");  // the Volume property afterwards
+    QTest::newRow("half") << "0.5" << 50 << 0.5;
+    QTest::newRow("rounded to the nearest step") << "0.336" << 34 << 0.34;
+    QTest::newRow("full") << "1.0" << 100 << 1.0;
+    QTest::newRow("above full: kept at 100") << "1.7" << 100 << 1.0;
+    QTest::newRow("zero: silence, the slider at its lowest") << "0" << 1 << 0.0;
+    QTest::newRow("a step above zero: the slider's lowest, heard") << "0.01" << 1 << 0.01;
+    QTest::newRow("a small step") << "0.06" << 6 << 0.06;
 }
 
 void MprisTest::volumeMovesTheSlider() {
     QFETCH(QString, volume);
     QFETCH(int, slider);
+    QFETCH(double, readBack);
     SliderBar& bar = *window().音乐播放外形框->滑块条1;
-    const int before = bar.Position();
+    const double before = Property(kPlayer, "Volume").toDouble();
     const qsizetype mark = recorder_.changes.size();
 
     QCOMPARE(PlayerCtl({QStringLiteral("volume"), volume}), QString());
     QTRY_COMPARE_WITH_TIMEOUT(bar.Position(), slider, 10000);
     QCOMPARE(window().音乐播放外形框->提示->text(), QStringLiteral("音量：%1").arg(slider));
-    QCOMPARE(Property(kPlayer, "Volume").toDouble(), slider / 100.0);
-    QCOMPARE(PlayerCtl({QStringLiteral("volume")}).toDouble(), slider / 100.0);
-    if (before != slider) {
-        QTRY_COMPARE_WITH_TIMEOUT(recorder_.Announced("Volume", mark), QVariantList{slider / 100.0},
+    QCOMPARE(Property(kPlayer, "Volume").toDouble(), readBack);
+    QCOMPARE(PlayerCtl({QStringLiteral("volume")}).toDouble(), readBack);
+    if (before != readBack) {
+        QTRY_COMPARE_WITH_TIMEOUT(recorder_.Announced("Volume", mark), QVariantList{readBack},
                                   10000);
     }
     // Moved by the user, the slider is announced as well.

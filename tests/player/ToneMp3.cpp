@@ -26,11 +26,11 @@ QByteArray TextFrame(const char* id, const QByteArray& utf8) {
     return Id3v2TextFrame(id, 3, utf8);
 }
 
-std::vector<short> Tone(double seconds) {
-    const int samples = static_cast<int>(seconds * kSampleRate);
+std::vector<short> Tone(double seconds, int rate = kSampleRate) {
+    const int samples = static_cast<int>(seconds * rate);
     std::vector<short> pcm(samples);
     for (int i = 0; i < samples; ++i) {
-        pcm[i] = static_cast<short>(8000 * std::sin(2 * M_PI * 440.0 * i / kSampleRate));
+        pcm[i] = static_cast<short>(8000 * std::sin(2 * M_PI * 440.0 * i / rate));
     }
     return pcm;
 }
@@ -42,12 +42,12 @@ QByteArray LittleEndian(quint32 value, int bytes) {
     return out;
 }
 
-QByteArray Encode(double seconds, bool xing) {
-    std::vector<short> pcm = Tone(seconds);
+QByteArray Encode(double seconds, bool xing, int rate = kSampleRate) {
+    std::vector<short> pcm = Tone(seconds, rate);
     const int samples = static_cast<int>(pcm.size());
     lame_t lame = lame_init();
-    lame_set_in_samplerate(lame, kSampleRate);
-    lame_set_out_samplerate(lame, kSampleRate);
+    lame_set_in_samplerate(lame, rate);
+    lame_set_out_samplerate(lame, rate);
     lame_set_num_channels(lame, 1);
     lame_set_mode(lame, MONO);
     if (xing) {
@@ -89,6 +89,10 @@ QByteArray Encode(double seconds, bool xing) {
 
 QByteArray EncodeTone(double seconds) {
     return Encode(seconds, false);
+}
+
+QByteArray EncodeToneAt(double seconds, int rate) {
+    return Encode(seconds, false, rate);
 }
 
 QByteArray EncodeToneWithXing(double seconds) {

@@ -8,6 +8,8 @@ namespace lumora::test {
 
 // `seconds` of a 440 Hz tone as MP3 frames: mono, 44.1 kHz, constant 64 kbit/s, no tag.
 QByteArray EncodeTone(double seconds);
+// The same at another sample rate (one MPEG audio has: 8000 to 48000), still 64 kbit/s.
+QByteArray EncodeToneAt(double seconds, int rate);
 // The same tone at a variable bit rate, with a Xing header (frame count and seek table) as its
 // first frame.
 QByteArray EncodeToneWithXing(double seconds);

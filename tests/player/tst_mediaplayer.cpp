@@ -1,6 +1,7 @@
 // The media player against real MP3 streams served over HTTP on loopback (and local files),
 // played with silent audio output. The play state is polled, as the progress ticks poll it.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +71,8 @@ private slots:
     void failedStreamsEnd();
     void pauseKeepsPositionAndPlayResumes();
     void pauseWhileOpeningHoldsAtStart();
+    void resumeGoesOnFromTheHeldPosition();
+    void positionFollowsARateChange();
     void playedOutStreamStops_data();
     void playedOutStreamStops();
     void stopThenPlayStartsAgain();
@@ -93,7 +96,8 @@ private:
     std::string tone20_, tone6_, short2_, tagged_;  // served; outlive the server
     LocalServer server_;
     QTemporaryDir dir_;
-    QByteArray localSong_;  // path of a six-second MP3 file
+    std::string rateChange_;  // three seconds at 44.1 kHz, then three at 22.05 kHz
+    QByteArray localSong_;    // path of a six-second MP3 file
     int refusedPort_ = 0;
     std::shared_ptr<PlayerComponent> component_;
     std::unique_ptr<MediaPlayer> player_;
@@ -103,6 +107,7 @@ void TestMediaPlayer::initTestCase() {
     tone20_ = test::EncodeTone(20).toStdString();
     tone6_ = test::EncodeTone(6).toStdString();
     short2_ = test::EncodeTone(2).toStdString();
+    rateChange_ = (test::EncodeToneAt(3, 44100) + test::EncodeToneAt(3, 22050)).toStdString();
     tagged_ =
         (test::Id3v2Tag("测试之歌", "测试者", "© 2024 Lumora") + test::EncodeTone(8)).toStdString();
     QVERIFY(tone6_.size() > 40000);
@@ -116,6 +121,7 @@ void TestMediaPlayer::initTestCase() {
     server_.server().Get("/tone6.mp3", serve(tone6_));
     server_.server().Get("/short.mp3", serve(short2_));
     server_.server().Get("/tagged.mp3", serve(tagged_));
+    server_.server().Get("/ratechange.mp3", serve(rateChange_));
     server_.server().Get("/page.html", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("<html><body>no song here</body></html>", "text/html");
     });
@@ -230,6 +236,51 @@ void TestMediaPlayer::pauseWhileOpeningHoldsAtStart() {
     QCOMPARE(player_->GetPlayState(), 2);
     QVERIFY(player_->GetPosition() < 0.2);
     QVERIFY(qAbs(player_->GetDuration() - 20.0) < 0.5);
+}
+
+// The sound a pause cut off is played on resuming: the song goes on from the position it was
+// held at, not from where the output's queue had got to.
+void TestMediaPlayer::resumeGoesOnFromTheHeldPosition() {
+    player_->OpenUrl(Url("/tone20.mp3"));
+    QVERIFY(WaitForPosition(*player_, 2.0));
+    player_->Pause();
+    const double held = player_->GetPosition();
+    QTest::qWait(500);
+    QCOMPARE(player_->GetPosition(), held);
+    QElapsedTimer resumed;
+    player_->Play();
+    resumed.start();
+    // How far the position runs ahead of the time since resuming, at its most.
+    double ahead = -1;
+    while (resumed.elapsed() < 1500) {
+        QTest::qWait(20);
+        const double elapsed = resumed.elapsed() / 1000.0;
+        if (player_->GetPlayState() == 3)
+            ahead = std::max(ahead, player_->GetPosition() - held - elapsed);
+    }
+    QVERIFY2(ahead > -0.3 && ahead < 0.1, QByteArray::number(ahead).constData());
+}
+
+// A stream whose sample rate changes midway: each part counts at its own rate.
+void TestMediaPlayer::positionFollowsARateChange() {
+    player_->OpenUrl(Url("/ratechange.mp3"));
+    QVERIFY(WaitForPosition(*player_, 0.1));
+    QElapsedTimer playing;
+    playing.start();
+    double highest = 0;
+    double worst = 0;  // the position against the time played, furthest apart
+    const Polled polled = PollUntil(*player_, [&](int state) {
+        if (state == 3) {
+            const double position = player_->GetPosition();
+            highest = std::max(highest, position);
+            const double off = position - playing.elapsed() / 1000.0;
+            if (std::abs(off) > std::abs(worst)) worst = off;
+        }
+        return state == 1;
+    });
+    QVERIFY(polled.reached);
+    QVERIFY2(highest > 5.0 && highest < 6.3, QByteArray::number(highest).constData());
+    QVERIFY2(std::abs(worst) < 0.5, QByteArray::number(worst).constData());
 }
 
 void TestMediaPlayer::playedOutStreamStops_data() {

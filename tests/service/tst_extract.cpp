@@ -26,6 +26,10 @@ private slots:
     void extractAllBetweenLetsHandlersRun();
     void unescapeUnicode_data();
     void unescapeUnicode();
+    void unescapeSongText_data();
+    void unescapeSongText();
+    void hiddenCharactersLeftOut_data();
+    void hiddenCharactersLeftOut();
 };
 
 void TestExtract::extractBetween_data() {
@@ -212,6 +216,62 @@ void TestExtract::unescapeUnicode() {
     QFETCH(Text, input);
     QFETCH(Text, expected);
     QCOMPARE(UnescapeUnicode(input), expected);
+}
+
+void TestExtract::unescapeSongText_data() {
+    QTest::addColumn<Text>("input");
+    QTest::addColumn<Text>("expected");
+    QTest::newRow("escaped slash is a slash") << Text(R"(AC\/DC)") << Text("AC/DC");
+    QTest::newRow("escaped quotes are quotes") << Text(R"(say \"hi\")") << Text(R"(say "hi")");
+    QTest::newRow("two backslashes are one") << Text(R"(a\\b)") << Text(R"(a\b)");
+    QTest::newRow("an escaped backslash before u starts no escape")
+        << Text(R"(\\u0041)") << Text(R"(\u0041)");
+    QTest::newRow("backslash-u still decoded") << Text(R"(\u6708\/\u5149)") << T("月/光");
+    QTest::newRow("percent escapes still decoded") << Text("100%41") << Text("100A");
+    QTest::newRow("lone percent stays") << Text("50% off") << Text("50% off");
+    QTest::newRow("other backslash reads as percent") << Text(R"(x\q)") << Text("x%q");
+    QTest::newRow("escaped line break and tab left out")
+        << Text(R"(one\ntwo\tthree)") << Text("onetwothree");
+    QTest::newRow("escaped right-to-left override left out")
+        << Text(R"(abc\u202Edef)") << Text("abcdef");
+    QTest::newRow("escaped first-strong isolate and its end left out")
+        << Text(R"(\u2068x\u2069y)") << Text("xy");
+    QTest::newRow("raw control characters left out") << Text(
+                                                            "a\x01"
+                                                            "b\x7f"
+                                                            "\x1b"
+                                                            "c")
+                                                     << Text("abc");
+    QTest::newRow("an escaped zero left out") << Text(R"(a\u0000b)") << Text("ab");
+    QTest::newRow("Chinese text unchanged") << T("山间 晚风") << T("山间 晚风");
+}
+
+void TestExtract::unescapeSongText() {
+    QFETCH(Text, input);
+    QFETCH(Text, expected);
+    QCOMPARE(UnescapeSongText(input), expected);
+}
+
+void TestExtract::hiddenCharactersLeftOut_data() {
+    QTest::addColumn<Text>("input");
+    QTest::addColumn<bool>("keepLineBreaks");
+    QTest::addColumn<Text>("expected");
+    QTest::newRow("embeddings and overrides")
+        << T("a\u202Ab\u202Bc\u202Cd\u202De\u202Ef") << false << Text("abcdef");
+    QTest::newRow("isolates") << T("a\u2066b\u2067c\u2068d\u2069e") << false << Text("abcde");
+    QTest::newRow("C1 control") << T("a\u0085b") << false << Text("ab");
+    QTest::newRow("line breaks left out in a title") << Text("a\r\nb") << false << Text("ab");
+    QTest::newRow("line breaks kept in lyrics, tab not")
+        << Text("[00:01]a\tb\r\n[00:02]c\n") << true << Text("[00:01]ab\r\n[00:02]c\n");
+    QTest::newRow("marks that do not reorder stay") << T("a\u200Fb") << false << T("a\u200Fb");
+    QTest::newRow("Chinese text unchanged") << T("月光") << false << T("月光");
+}
+
+void TestExtract::hiddenCharactersLeftOut() {
+    QFETCH(Text, input);
+    QFETCH(bool, keepLineBreaks);
+    QFETCH(Text, expected);
+    QCOMPARE(WithoutHiddenCharacters(input, keepLineBreaks), expected);
 }
 
 int main(int argc, char** argv) {

@@ -236,9 +236,17 @@ void TestRadioService::songLinkMalformed_data() {
         << QByteArray(
                R"({"songName":"Lost","artistName":"Band","albumId":1,"albumName":"A","lrcLink":"","time":1,"songLink":"x","showLink":"","rate":128,"size":1})")
         << Text() << Text("Band") << Text("128Kbps") << Text(" - Band");
-    QTest::newRow("escaped slash in a title shows as %/")
+    QTest::newRow("escaped slash in a title shows as a slash")
         << QByteArray(R"({"songName":"AC\/DC","artistId":"1","artistName":"X","albumId":1})")
-        << Text("AC%/DC") << Text("X") << Text("Kbps") << Text("AC%/DC - X");
+        << Text("AC/DC") << Text("X") << Text("Kbps") << Text("AC/DC - X");
+    QTest::newRow("escaped quote and backslash show as themselves")
+        << QByteArray(R"({"songName":"say \"hi\"","artistId":"1","artistName":"A\\B","albumId":1})")
+        << Text(R"(say "hi")") << Text(R"(A\B)") << Text("Kbps") << Text(R"(say "hi" - A\B)");
+    QTest::newRow("bidirectional override and control characters are not shown")
+        << QByteArray(
+               "{\"songName\":\"abc\\u202Edef\x07\",\"artistId\":\"1\",\"artistName\":"
+               "\"\\u2067X\\u2069\\n\",\"albumId\":1}")
+        << Text("abcdef") << Text("X") << Text("Kbps") << Text("abcdef - X");
     QTest::newRow("truncated answer")
         << QByteArray(R"({"songName":"Half","artistId":"1","artistNa)") << Text("Half") << Text()
         << Text("Kbps") << Text("Half - ");
@@ -374,6 +382,9 @@ void TestRadioService::lyricText_data() {
                                                                "a\x84\x31\xA4\x37"
                                                                "b");
     QTest::newRow("empty file") << QByteArray() << Text();
+    QTest::newRow("line breaks kept, control and override characters left out")
+        << QByteArray("[00:01]a\x1b[1m\xe2\x80\xae\r\n[00:02]b\n")
+        << Text("[00:01]a[1m\r\n[00:02]b\n");
 }
 
 void TestRadioService::lyricText() {

@@ -148,7 +148,8 @@ void TestSongAdvance::choiceDuringAStartIsCarriedOutAfterIt() {
 }
 
 void TestSongAdvance::waitTip() {
-    QCOMPARE(AdvanceWaitTip(3, 2), Utf8ToText("连续3首歌曲无法播放，2秒后播放下一首"));
+    QCOMPARE(AdvanceWaitTip(3, 2), Utf8ToText("3首失败，2秒后换歌"));
+    QCOMPARE(AdvanceWaitTip(12, 60), Utf8ToText("12首失败，60秒后换歌"));
 }
 
 int main(int argc, char** argv) {

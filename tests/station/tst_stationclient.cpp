@@ -82,9 +82,9 @@ void TestStationClient::songFillsEveryField_data() {
                               << QByteArray("/cover/110.jpg");
     QTest::newRow("Korean") << 131 << T("너의 계절") << T("윤하람") << T("바람의 편지")
                             << QByteArray("/cover/131.jpg");
-    // The client's own escape rule shows an escaped slash as "%/".
+    // The station sends the slash escaped; the client shows it as a plain slash.
     QTest::newRow("an escaped slash in the title")
-        << 101 << T("晴%/雨") << T("林夏") << T("夏日回声") << QByteArray("/cover/101.jpg");
+        << 101 << T("晴/雨") << T("林夏") << T("夏日回声") << QByteArray("/cover/101.jpg");
     QTest::newRow("lyrics without time tags")
         << 120 << T("慢车") << T("纸飞机乐队") << T("纸上城市") << QByteArray("/cover/120.png");
     QTest::newRow("no lyrics") << 107 << T("Quiet Harbour") << T("Silver Tide Orchestra")

@@ -9,9 +9,11 @@
 #include <memory>
 
 #include "WindowProbe.h"
+#include "favourites/Favourites.h"
 #include "platform/CodePage.h"
 #include "platform/FontFaces.h"
 #include "service/CurrentSong.h"
+#include "service/SongAdvance.h"
 #include "ui/ColourPicker.h"
 #include "ui/ControlOps.h"
 #include "ui/DropDownList.h"
@@ -26,6 +28,7 @@
 #include "ui/SettingsPanel.h"
 #include "ui/ShapeFrame.h"
 #include "ui/SliderBar.h"
+#include "ui/Transport.h"
 
 using namespace lumora;
 
@@ -98,6 +101,8 @@ private slots:
     void defaultPictures();
     void stacking_data();
     void stacking();
+    void tipTextsFitTheTipLine_data();
+    void tipTextsFitTheTipLine();
 
 private:
     CurrentSong song_;
@@ -435,6 +440,17 @@ void TestMainWindowForm::stacking_data() {
         << "标签2" << QPoint(100, 0) << "外形框1";
     QTest::newRow("open settings panel: 设置 stays above it") << "外形框1"
                                                               << "设置" << QPoint() << "设置";
+    QTest::newRow("open settings panel: 设置2 lies over 下一曲") << "外形框1"
+                                                                 << "下一曲" << QPoint() << "设置2";
+    QTest::newRow("open settings panel: 文字渐变 lies over the lower half of 暂停按钮")
+        << "外形框1"
+        << "暂停按钮" << QPoint(0, 5) << "文字渐变";
+    QTest::newRow("open settings panel: 暂停按钮's upper half stays in reach")
+        << "外形框1"
+        << "暂停按钮" << QPoint(0, -9) << "暂停按钮";
+    QTest::newRow("open settings panel: 颜色选择器1 lies over a corner of 下载歌曲")
+        << "外形框1"
+        << "下载歌曲" << QPoint(8, 8) << "颜色选择器1";
     QTest::newRow("volume button lies over the time") << ""
                                                       << "音量" << QPoint(-8, 0) << "音量";
     QTest::newRow("slider shown lies over the bitrate") << "滑块条1"
@@ -472,6 +488,29 @@ void TestMainWindowForm::stacking() {
     QWidget* expected = test::Control(w, top);
     QVERIFY2(hit == expected || expected->isAncestorOf(hit),
              qPrintable(hit->objectName() + " / " + hit->metaObject()->className()));
+}
+
+void TestMainWindowForm::tipTextsFitTheTipLine_data() {
+    QTest::addColumn<Text>("tip");
+    QTest::newRow("at start") << Text("LumoraV1.0");
+    QTest::newRow("volume at its widest") << VolumeTip(100);
+    QTest::newRow("song details copied") << Utf8ToText("歌曲信息已复制");
+    QTest::newRow("favourite already there") << Utf8ToText("歌曲收藏已存在");
+    QTest::newRow("favourites cannot be saved") << CannotSaveFavouritesTip();
+    QTest::newRow("advance held back, fewest digits") << AdvanceWaitTip(2, 1);
+    QTest::newRow("advance held back, longest wait") << AdvanceWaitTip(99, 60);
+    QTest::newRow("advance held back after a day of failures") << AdvanceWaitTip(1440, 60);
+}
+
+// Every text put into 提示 is drawn whole, at the label's own font, within its 144 pixels.
+void TestMainWindowForm::tipTextsFitTheTipLine() {
+    QFETCH(Text, tip);
+    Label& line = *window_->音乐播放外形框->提示;
+    window_->ShowTimedTip(tip);
+    QCOMPARE(line.Caption(), tip);
+    const int width = QFontMetrics(line.font()).horizontalAdvance(TextToString(tip));
+    QVERIFY2(width <= line.contentsRect().width(),
+             qPrintable(QStringLiteral("%1 px of %2").arg(width).arg(line.contentsRect().width())));
 }
 
 QTEST_MAIN(TestMainWindowForm)

@@ -1,10 +1,17 @@
 // The open settings panel on a real X server under a window manager, clicked where things are on
 // screen: the panel's ways of closing (设置 again, the cover, pausing) and the transport stay in
-// reach through it, and the panel's own controls stay above what shows through it.
+// reach through it, and the panel's own controls stay above what shows through it, the buttons
+// left in reach over the panel included.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <memory>
+#include <vector>
 
 #include "player/MediaPlayer.h"
 #include "service/CurrentSong.h"
@@ -82,6 +89,8 @@ private slots:
     void inReachWithThePanelOpen_data();
     void inReachWithThePanelOpen();
     void panelControlOverTheCoverTakesTheClick();
+    void panelControlTakesTheClickAtItsCentre_data();
+    void panelControlTakesTheClickAtItsCentre();
 
 private:
     XvfbServer& server;
@@ -118,8 +127,8 @@ void TestSettingsPanelOnX11::clickClosesThePanel_data() {
     QTest::newRow("设置 again") << Spot{"设置"} << int(MainWindow::kSettingsClosedLeft);
     // Between the font controls that lie over the cover; the cover only hides the panel.
     QTest::newRow("the cover") << Spot{"图片框1", {90, 95}} << int(MainWindow::kSettingsOpenLeft);
-    // Pausing moves the panel out of the view.
-    QTest::newRow("pausing") << Spot{"暂停按钮"} << int(MainWindow::kSettingsClosedLeft);
+    // Pausing moves the panel out of the view; 文字渐变 lies over the lower half of the button.
+    QTest::newRow("pausing") << Spot{"暂停按钮", {15, 6}} << int(MainWindow::kSettingsClosedLeft);
 }
 
 void TestSettingsPanelOnX11::clickClosesThePanel() {
@@ -139,10 +148,12 @@ void TestSettingsPanelOnX11::inReachWithThePanelOpen_data() {
     QTest::addColumn<Spot>("spot");
     // Above the whole panel.
     QTest::newRow("设置") << Spot{"设置"};
-    QTest::newRow("下载歌曲") << Spot{"下载歌曲"};
+    // Above 颜色选择器1, which takes its lower part.
+    QTest::newRow("下载歌曲 above 颜色选择器1") << Spot{"下载歌曲", {10, 2}};
     QTest::newRow("歌词显示") << Spot{"歌词显示"};
-    QTest::newRow("暂停按钮") << Spot{"暂停按钮"};
-    QTest::newRow("下一曲") << Spot{"下一曲"};
+    // Above 文字渐变 and 设置2, which take the rest of them.
+    QTest::newRow("暂停按钮 above 文字渐变") << Spot{"暂停按钮", {15, 6}};
+    QTest::newRow("下一曲's top edge above 设置2") << Spot{"下一曲", {15, 0}};
     QTest::newRow("the cover between the panel's controls") << Spot{"图片框1", {90, 95}};
     // The panel's own controls, over the cover too; 设置2 beside 下一曲, which lies on it.
     QTest::newRow("字体型号") << Spot{"字体型号"};
@@ -150,11 +161,11 @@ void TestSettingsPanelOnX11::inReachWithThePanelOpen_data() {
     QTest::newRow("字体加粗") << Spot{"字体加粗"};
     QTest::newRow("字体倾斜") << Spot{"字体倾斜"};
     QTest::newRow("字体下划线") << Spot{"字体下划线"};
-    QTest::newRow("颜色选择器1") << Spot{"颜色选择器1", {40, 10}};
+    QTest::newRow("颜色选择器1") << Spot{"颜色选择器1"};
     QTest::newRow("颜色选择器2") << Spot{"颜色选择器2"};
     QTest::newRow("颜色选择器3") << Spot{"颜色选择器3"};
     QTest::newRow("文字渐变") << Spot{"文字渐变"};
-    QTest::newRow("设置2") << Spot{"设置2", {8, 17}};
+    QTest::newRow("设置2") << Spot{"设置2"};
 }
 
 // What receives a press at the spot: the control itself (or a part of it).
@@ -172,6 +183,60 @@ void TestSettingsPanelOnX11::panelControlOverTheCoverTakesTheClick() {
     const bool before = italic->isChecked();
     QVERIFY(XClick(Global(*italic, QPoint(8, italic->height() / 2))));
     QTRY_COMPARE(italic->isChecked(), !before);
+    QVERIFY(f->PanelOpen());
+}
+
+void TestSettingsPanelOnX11::panelControlTakesTheClickAtItsCentre_data() {
+    QTest::addColumn<QString>("control");
+    // Each overlaps one of the buttons left in reach over the panel, or lies beside them.
+    QTest::newRow("设置2, under most of 下一曲") << QStringLiteral("设置2");
+    QTest::newRow("文字渐变, under the lower half of 暂停按钮") << QStringLiteral("文字渐变");
+    QTest::newRow("颜色选择器1, beside 下载歌曲") << QStringLiteral("颜色选择器1");
+    QTest::newRow("颜色选择器2") << QStringLiteral("颜色选择器2");
+    QTest::newRow("颜色选择器3") << QStringLiteral("颜色选择器3");
+    QTest::newRow("字体下划线") << QStringLiteral("字体下划线");
+    QTest::newRow("字体倾斜") << QStringLiteral("字体倾斜");
+    QTest::newRow("字体加粗") << QStringLiteral("字体加粗");
+    QTest::newRow("字体大小") << QStringLiteral("字体大小");
+    QTest::newRow("字体型号") << QStringLiteral("字体型号");
+}
+
+// A click at the centre of a panel control runs that control's handler (a button's click, a
+// list's drop-down) and none of the buttons shown over the panel.
+void TestSettingsPanelOnX11::panelControlTakesTheClickAtItsCentre() {
+    QFETCH(QString, control);
+    QWidget* target = f->Named(control);
+    QVERIFY(target);
+    // Enabled as after the first song, so a click on it would count.
+    f->window.下载歌曲->setEnabled(true);
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> others;
+    for (const char* name : {"设置", "下载歌曲", "继续播放", "歌词显示", "暂停按钮", "下一曲"}) {
+        auto* button = qobject_cast<QAbstractButton*>(f->Named(QString::fromUtf8(name)));
+        QVERIFY(button);
+        others.emplace_back(button->objectName(),
+                            std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked));
+    }
+    auto* button = qobject_cast<QAbstractButton*>(target);
+    auto* list = qobject_cast<QComboBox*>(target);
+    QVERIFY(button || list);
+    std::unique_ptr<QSignalSpy> clicked;
+    if (button) clicked = std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked);
+    // A colour picker's dialog is modal: it is closed again while the click is handled.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    closer.start(200);
+    QVERIFY(XClick(Global(*target, {-1, -1})));
+    if (button) {
+        QTRY_COMPARE(clicked->count(), 1);
+    } else {
+        QTRY_VERIFY(list->view()->isVisible());
+        list->hidePopup();
+    }
+    QTest::qWait(300);  // a click that went astray would have arrived by now
+    for (const auto& [name, spy] : others)
+        QVERIFY2(spy->isEmpty(), qPrintable(name + " was clicked"));
     QVERIFY(f->PanelOpen());
 }
 
