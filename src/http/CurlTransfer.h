@@ -12,7 +12,7 @@
 
 namespace lumora::http {
 
-// The window thread waits on every request, so a dead or silent peer must not hold it long.
+// A dead or silent peer must not hold a song start (or a waiting caller) long.
 inline constexpr int kDefaultConnectTimeoutMs = 5000;  // connect, name resolution included
 inline constexpr int kDefaultStallTimeoutMs = 10000;   // no byte moved for this long: give up
 // Whole time of one service answer, lyric file or cover, from the start to the last byte: a peer

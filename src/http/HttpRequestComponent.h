@@ -8,9 +8,9 @@
 // on a worker thread that WaitForResponse, Abort, the next Open and the destructor join; the
 // readers see nothing of a transfer until it has completed.
 //
-// Defaults, because the window thread waits on every request: 5 s to connect, the transfer is
-// given up when no byte has moved for 10 s or when it has not ended after 20 s in all (whatever
-// the timeouts set; SetTotalTimeout changes it), at most 10 redirects and only to http or https
+// Defaults: 5 s to connect, the transfer is given up when no byte has moved for 10 s (the bounds
+// SetTimeouts changes), no bound on the whole time unless SetTotalTimeout sets one (the service's
+// requests are held to http::kRequestDeadlineMs so), at most 10 redirects and only to http or https
 // (never from https down to http), a body of at most 64 MiB, a response header block of at most
 // 64 KiB. A body or header block over its bound makes the request fail as a whole.
 //
@@ -164,7 +164,7 @@ private:
     Settings settings_;
     std::map<int, QVariant> options_;
     qint64 maxBodyBytes_ = http::kDefaultMaxBodyBytes;
-    int totalTimeoutMs_ = http::kRequestDeadlineMs;
+    int totalTimeoutMs_ = 0;
     std::function<bool(const char*, qsizetype)> bodySink_;
     std::function<bool(qint64, qint64)> transferWatch_;
     int lastWaitTimeout_ = 0;

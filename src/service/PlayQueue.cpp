@@ -33,6 +33,7 @@ void PlayQueue::PlayNextInQueue() {
     // Never a song inside the start of another: the ticks hold back while one runs.
     if (advance_.Busy()) return;
     const SongAdvance::Starting starting(advance_);
+    service_.BeginSongStart();
     PlaySongUnderCursor();
 }
 
@@ -42,6 +43,7 @@ void PlayQueue::PlaySongUnderCursor() {
         // An empty list after a failed request, a one-id list after its refill, or the list
         // of another channel after favourites: start that channel's list afresh.
         service_.FetchPlaylist();
+        if (service_.Cancelled()) return;
         queue_.cursor = 1;
         if (queue_.ids.isEmpty()) {
             view_.SetProgressTimerPeriod(0);
@@ -52,10 +54,20 @@ void PlayQueue::PlaySongUnderCursor() {
     const Text songId = queue_.ids.at(queue_.cursor - 1);
     service_.FetchSongLink(songId);
     service_.FetchSongInfo(songId);
+    if (service_.Cancelled()) {
+        // Superseded by a newer choice: this song is passed over and nothing more of it is shown.
+        ++queue_.cursor;
+        return;
+    }
     StartPlayback(song_.songLink);
     view_.StartPlayingIndicator();
     if (queue_.ids.size() == queue_.cursor) {
         service_.FetchPlaylist();
+        if (service_.Cancelled()) {
+            // The refill was cut short: the next start fetches the list afresh.
+            queue_.cursor = queue_.ids.size() + 1;
+            return;
+        }
         queue_.cursor = 1;
     }
     ++queue_.cursor;
@@ -69,22 +81,32 @@ void PlayQueue::StartPlayback(const Text& url) {
 }
 
 void PlayQueue::SelectChannel(int index) {
-    if (advance_.LaterIfBusy([this, index] { SelectChannel(index); })) return;
+    if (advance_.LaterIfBusy([this, index] { SelectChannel(index); })) {
+        service_.Cancel();
+        return;
+    }
     ResetChooser();
     ShowPauseInsteadOfResume();
     const ChannelEntry* entry = ChannelAt(index);
     if (entry == nullptr || entry->IsHeading()) return;
     const SongAdvance::Starting starting(advance_);
+    service_.BeginSongStart();
     view_.SetChannelCaption(entry->caption);
     queue_.channelId = entry->channelId;
     service_.FetchPlaylist();
+    if (service_.Cancelled()) return;
     queue_.cursor = 1;
     PlaySongUnderCursor();
 }
 
 void PlayQueue::NextSongClicked() {
-    if (advance_.LaterIfBusy([this] { NextSongClicked(); })) return;
+    // A newer click supersedes the start in flight: its requests stop and it shows nothing more.
+    if (advance_.LaterIfBusy([this] { NextSongClicked(); })) {
+        service_.Cancel();
+        return;
+    }
     const SongAdvance::Starting starting(advance_);
+    service_.BeginSongStart();
     PlaySongUnderCursor();
     view_.SetFavouritesTimerPeriod(0);
     if (queue_.playMode == RandomPlayMode()) {
@@ -120,8 +142,8 @@ void PlayQueue::CheckFavouriteHearts() {
     if (rows == 0) return;
     bool favourite = false;
     for (int row = 0; row < rows && !favourite; ++row) {
-        favourite = IsFavouriteOf(view_.FavouriteCell(row, kTitleColumn),
-                                  view_.FavouriteCell(row, kPictureUrlColumn), song_);
+        // A favourite is known here by its cover link alone (column 3).
+        favourite = view_.FavouriteCell(row, kPictureUrlColumn) == song_.pictureUrl;
     }
     view_.SetVisible("红心歌曲", favourite);
     view_.SetVisible("收藏歌曲", !favourite);

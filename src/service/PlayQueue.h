@@ -29,17 +29,20 @@ public:
 
     // Fetches, shows and plays the song under the cursor and advances the cursor. A cursor
     // outside the list refetches the playlist from its start; with still no id, the progress
-    // timer stops and nothing plays. Called while a song is being started, it does nothing.
+    // timer stops and nothing plays. Called while a song is being started, it does nothing. The
+    // window's events run while the service answers (RadioService).
     void PlayNextInQueue();
     // Opens url in the player (it starts by itself) at the volume slider's position; a link that
     // is no http or https address (IsStreamLink) is given to the player as no link at all.
     void StartPlayback(const Text& url);
     // The chooser's item `index` was selected: a channel row switches channel and plays its
     // first song; a heading only closes the chooser. While a song is being started, the choice
-    // is carried out once that start has ended.
+    // supersedes that start, as a click on the next-song button does.
     void SelectChannel(int index);
     // The next-song button: the next channel song; leaves favourites for the default channel.
-    // While a song is being started, the click is carried out once that start has ended.
+    // While a song is being started, the click supersedes that start (its requests are stopped,
+    // its song is passed over and nothing more of it is shown) and is carried out once it has
+    // ended.
     void NextSongClicked();
 
 private:

@@ -173,7 +173,11 @@ void Program::OnCreated() {
     view->提示->SetCaption(VolumeTip(view->滑块条1->Position()));
     window_->SetChannelCaption(DefaultChannelCaption());
     state_->queue.channelId = kDefaultChannelId;
-    service_->FetchPlaylist();
+    {
+        // A click while the list is on its way waits for it, as during any song start.
+        const SongAdvance::Starting starting(*advance_);
+        service_->FetchPlaylist();
+    }
     state_->queue.cursor = 1;
     if (LyricsWindow* strip = state_->lyrics.get()) {
         strip->Create();
@@ -239,9 +243,11 @@ void Program::OnClosing() {
     // Closing now would save files that have not been loaded yet: the close waits for them.
     if (creating_) {
         closeRequested_ = true;
+        service_->Cancel();
         return;
     }
     closed_ = true;
+    service_->Cancel();
     if (lyricsSettings_ && lyricsSettings_->Save()) emit fileSaved(lyricsSettings_->Path());
     if (SaveFavouritesFile()) emit fileSaved(FavouritesPath(dataDirectory_));
     hotKey_->Unregister(hotKeyId_);

@@ -516,9 +516,11 @@ void TestHttpRequest::silentFailures_data() {
         << QByteArray("/cut") << 0 << qint64(0) << 0 << 0 << 1 << QByteArray();
     QTest::newRow("silence past the receive timeout")
         << QByteArray("/stall?ms=2500") << 500 << qint64(0) << 0 << 0 << 1 << QByteArray();
-    // A byte every half second never trips the 10 s silence check; 60 of them take 30 s.
-    QTest::newRow("trickle past the total deadline")
-        << QByteArray("/trickle?bytes=60&ms=500") << 0 << qint64(0) << 0 << 0 << 1 << QByteArray();
+    // A byte every half second never trips the 10 s silence check; 44 of them take 22 s, past the
+    // bound the song start puts on its own requests, which the general object does not have.
+    QTest::newRow("trickle past 20 s within the timeouts: complete")
+        << QByteArray("/trickle?bytes=44&ms=500") << 0 << qint64(0) << 200 << 44 << 1
+        << QByteArray();
     QTest::newRow("pause within the receive timeout")
         << QByteArray("/stall?ms=300") << 3000 << qint64(0) << 200 << 10 << 1 << QByteArray();
 }

@@ -311,8 +311,8 @@ void TestPlayQueue::hearts_data() {
         << QList<TextList>{row("Song 2", cover), row("Other", "x"), row("More", "y")} << 1;
     QTest::newRow("last row matches")
         << QList<TextList>{row("Other", "x"), row("Song 2", cover)} << 1;
-    QTest::newRow("same album cover, other title: not a favourite")
-        << QList<TextList>{row("Song 1", cover), row("Song 3", cover)} << 0;
+    QTest::newRow("same cover link, other title: a favourite")
+        << QList<TextList>{row("Song 1", cover), row("Song 3", cover)} << 1;
     QTest::newRow("same title, other cover: not a favourite")
         << QList<TextList>{row("Song 2", "http://elsewhere/a.jpg")} << 0;
 }

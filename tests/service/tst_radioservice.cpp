@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "RecordingSongView.h"
 #include "http/HttpRequest.h"
@@ -56,6 +60,8 @@ struct Canned {
     std::string contentType = "text/html;charset=utf-8";
     bool chunked = false;     // no Content-Length: the body arrives in chunks
     bool closeEarly = false;  // announce the full length, send half, then drop the connection
+    int delayMs = 0;          // wait this long before answering
+    int trickleMs = 0;        // send the body a byte at a time, this long apart
 };
 
 // A link as the service writes it: every slash escaped.
@@ -101,6 +107,11 @@ private slots:
     void unsafeUrlsAreNotRequested();
     void deadServiceGivesEmptyFields();
     void spacesInLinksGoEscaped();
+    void songIdsGoEncoded_data();
+    void songIdsGoEncoded();
+    void eventsRunWhileTheServiceAnswers();
+    void cancelStopsTheStartInFlight();
+    void trickledAnswerEndsAtTheDeadline();
 
 private:
     void Serve(const std::string& target, Canned canned) {
@@ -140,7 +151,17 @@ void TestRadioService::initTestCase() {
             canned = it->second;
         }
         auto body = std::make_shared<std::string>(canned.body);
-        if (canned.chunked) {
+        if (canned.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(canned.delayMs));
+        if (canned.trickleMs > 0) {
+            const int pauseMs = canned.trickleMs;
+            res.set_content_provider(
+                body->size(), canned.contentType,
+                [body, pauseMs](size_t offset, size_t, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                    return sink.write(body->data() + offset, 1);
+                });
+        } else if (canned.chunked) {
             res.set_chunked_content_provider(
                 canned.contentType, [body](size_t offset, httplib::DataSink& sink) {
                     if (offset >= body->size()) {
@@ -470,6 +491,92 @@ void TestRadioService::spacesInLinksGoEscaped() {
     service.FetchSongInfo("9");
     QCOMPARE(song_.lyricText, Text("[00:01.00]words"));
     QCOMPARE(view_.cover, Bytes("picture bytes"));
+}
+
+void TestRadioService::songIdsGoEncoded_data() {
+    QTest::addColumn<Text>("songId");
+    QTest::addColumn<QByteArray>("query");
+    QTest::newRow("digits as they are") << Text("42") << QByteArray("42");
+    QTest::newRow("a second parameter and a fragment stay inside the id")
+        << Text("3&songIds=999#frag") << QByteArray("3%26songIds%3D999%23frag");
+    QTest::newRow("a space and a slash escaped") << Text("1 /2") << QByteArray("1%20%2F2");
+    QTest::newRow("a Chinese id as escaped UTF-8") << T("歌") << QByteArray("%E6%AD%8C");
+}
+
+// Ids come from the service's playlist: whatever one holds, it stays one value of one parameter.
+void TestRadioService::songIdsGoEncoded() {
+    QFETCH(Text, songId);
+    QFETCH(QByteArray, query);
+    RadioService service(http_, song_, queue_, &view_, server_.HostPort());
+    service.FetchSongLink(songId);
+    service.FetchSongInfo(songId);
+    const std::vector<std::string> expected{"/data/music/songlink?songIds=" + query.toStdString(),
+                                            "/data/music/songinfo?songIds=" + query.toStdString()};
+    QCOMPARE(Requests(), expected);
+}
+
+// The wait for an answer lets the thread's events run: a 20 ms timer keeps firing through a
+// second of the service's silence.
+void TestRadioService::eventsRunWhileTheServiceAnswers() {
+    Canned slow{SongLinkAnswer("Slow")};
+    slow.delayMs = 1000;
+    Serve("/data/music/songlink?songIds=5", slow);
+    RadioService service(http_, song_, queue_, &view_, server_.HostPort());
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&ticks, &service] {
+        if (service.Waiting()) ++ticks;
+    });
+    timer.start();
+    service.FetchSongLink("5");
+    timer.stop();
+    QCOMPARE(song_.title, Text("Slow"));
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+}
+
+// A newer choice cancels the start in flight from inside the wait: the request ends at once, no
+// field is filled, nothing is shown, and no later request of that start goes out until the next
+// start begins.
+void TestRadioService::cancelStopsTheStartInFlight() {
+    Canned slow{SongLinkAnswer("Old")};
+    slow.delayMs = 3000;
+    Serve("/data/music/songlink?songIds=1", slow);
+    Serve("/data/music/songlink?songIds=2", {SongLinkAnswer("New")});
+    RadioService service(http_, song_, queue_, &view_, server_.HostPort());
+    song_.title = "before";
+    QTimer::singleShot(300, [&service] { service.Cancel(); });
+    QElapsedTimer took;
+    took.start();
+    service.FetchSongLink("1");
+    QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
+    QVERIFY(service.Cancelled());
+    QCOMPARE(song_.title, Text("before"));
+    QCOMPARE(view_.titleCaption, Text());
+    QCOMPARE(view_.windowCaption, Text());
+    service.FetchSongInfo("1");
+    service.FetchPlaylist();
+    QCOMPARE(Requests(), std::vector<std::string>{"/data/music/songlink?songIds=1"});
+
+    service.BeginSongStart();
+    service.FetchSongLink("2");
+    QCOMPARE(song_.title, Text("New"));
+    QCOMPARE(view_.windowCaption, Text("New - ") + T("林间乐队"));
+}
+
+// A service answer that trickles in a byte at a time never trips the silence check; the song
+// start's own bound ends it after 20 s, as it does for the lyric file and the cover.
+void TestRadioService::trickledAnswerEndsAtTheDeadline() {
+    Canned trickled{SongLinkAnswer("Trickled")};
+    trickled.trickleMs = 100;  // the answer is some 700 bytes: over a minute
+    Serve("/data/music/songlink?songIds=7", trickled);
+    RadioService service(http_, song_, queue_, &view_, server_.HostPort());
+    QElapsedTimer took;
+    took.start();
+    service.FetchSongLink("7");
+    QVERIFY2(took.elapsed() < 30000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(song_.title, Text());
+    QCOMPARE(view_.windowCaption, Text(" - "));
 }
 
 int main(int argc, char** argv) {
