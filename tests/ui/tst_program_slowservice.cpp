@@ -192,6 +192,10 @@ QPoint NextSongPoint() {
 }
 
 void Click(xcb_window_t window, QPoint point) {
+    // xdotool's --sync waits for the pointer to move, which it never does when it is already
+    // there (a second click on the same button): move it aside first.
+    XDoTool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
+             QStringLiteral("1"), QStringLiteral("1")});
     XDoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
              QString::number(window), QString::number(point.x()), QString::number(point.y()),
              QStringLiteral("click"), QStringLiteral("1")});
@@ -316,10 +320,10 @@ void ProgramSlowServiceTest::newerNextSongReplacesAWaitingStart() {
     service.SetPace(kSongLink + "1", Pace{0, false, true});
     Click(program.window(), NextSongPoint());
     QVERIFY(WaitUntil([&] { return service.Asked(kSongLink + "1"); }, kWaitMs));
-    // A second press this soon would make a double click of the two; a user's second click
-    // comes later.
-    QTest::qWait(1000);
+    // A second click, not the second half of a double click.
+    QTest::qWait(600);
     Click(program.window(), NextSongPoint());
+
     QStringList titles;
     QVERIFY(WaitUntil(
         [&] {
@@ -336,10 +340,6 @@ void ProgramSlowServiceTest::newerNextSongReplacesAWaitingStart() {
     const bool olderGaveUp = !asked.contains("/lrc/1.lrc") &&
                              !asked.contains("/data/music/songinfo?songIds=1") &&
                              !asked.contains("/mp3/1.mp3");
-    // Known fault: under the real X server the waiting start runs on until its request's
-    // no-progress limit (10 s), then asks for the rest of the older song before the newer one
-    // starts; the in-process cancel (tst_radioservice) works. Tracked in the issue on waiting.
-    QEXPECT_FAIL("", "a newer 下一曲 does not yet cut short a start waiting under X", Abort);
     QVERIFY2(olderGaveUp, asked.join(' ').constData());
     QVERIFY(asked.contains("/data/music/songinfo?songIds=2"));
     for (const QString& title : std::as_const(titles)) {
