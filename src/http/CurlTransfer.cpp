@@ -254,7 +254,13 @@ TransferOutcome CurlTransfer::Run(void* multi, const std::atomic<bool>* abort) {
         curl_multi_poll(m, nullptr, 0, 100, nullptr);
     }
     curl_multi_remove_handle(m, h);
-    if (cutShort || result != CURLE_OK || overLimit_) return {};
+    if (cutShort || result != CURLE_OK || overLimit_) {
+        TransferOutcome failed;
+        failed.unreachable = !connected_ && (result == CURLE_COULDNT_CONNECT ||
+                                             result == CURLE_COULDNT_RESOLVE_HOST ||
+                                             result == CURLE_OPERATION_TIMEDOUT);
+        return failed;
+    }
 
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

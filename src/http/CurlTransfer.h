@@ -67,6 +67,9 @@ struct TransferOutcome {
     QByteArray headers;  // header lines of the final response, each ending in CR LF
     QByteArray body;
     QByteArray finalUrl;
+    // Not complete because nothing answered at the address: the connection was refused, there
+    // was no route, the name did not resolve or the connect timed out.
+    bool unreachable = false;
 };
 
 // One transfer on an easy handle that the caller owns and has reset. Prepare() sets the URL,

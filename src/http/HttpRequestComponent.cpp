@@ -451,6 +451,11 @@ int HttpRequestComponent::Status() const {
     return response_ && response_->complete ? response_->status : 0;
 }
 
+bool HttpRequestComponent::Unreachable() const {
+    std::lock_guard lock(mutex_);
+    return response_ && response_->unreachable;
+}
+
 Text HttpRequestComponent::StatusText() const {
     std::lock_guard lock(mutex_);
     return response_ && response_->complete ? response_->reason : Text();

@@ -86,6 +86,8 @@ public:
     bool Send(const std::optional<QVariant>& body);
 
     int Status() const;
+    // True when the last request found nothing answering at its address (see TransferOutcome).
+    bool Unreachable() const;
     Text StatusText() const;
     // The body decoded by the charset of Content-Type (UTF-8 when none or unknown) into program
     // text.

@@ -64,6 +64,10 @@ Text ServiceHost() {
     return LUMORA_SERVICE_HOST;
 }
 
+Text ServiceUnreachableTip() {
+    return Utf8ToText("连不上音乐服务");
+}
+
 RadioService::RadioService(HttpRequest& http, CurrentSong& song, SongIdQueue& queue, SongView* view,
                            Text host)
     : http_(http),
@@ -119,7 +123,19 @@ Text RadioService::Get(const Text& pathAndQuery) {
         cancelled_ = true;
         return {};
     }
+    NoteReachability(component.get());
     return http_.GetResponseText();
+}
+
+void RadioService::NoteReachability(const HttpRequestComponent* component) {
+    if (component == nullptr) return;
+    if (component->Unreachable()) {
+        // Once per run of failures: every later request of the run fails the same way.
+        if (!unreachableTold_ && view_ != nullptr) view_->ShowServiceUnreachable();
+        unreachableTold_ = true;
+    } else if (component->Status() != 0) {
+        unreachableTold_ = false;
+    }
 }
 
 Bytes RadioService::Download(const Text& url, qint64 maxBytes) {

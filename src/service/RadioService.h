@@ -22,11 +22,15 @@ namespace lumora {
 class HttpRequest;
 class OneShotConnections;
 class SongView;
+class HttpRequestComponent;
 struct CurrentSong;
 struct SongIdQueue;
 
 // host[:port] of the music service, fixed when the program is built.
 Text ServiceHost();
+
+// The tip line's words when nothing answers at the service's address.
+Text ServiceUnreachableTip();
 
 // Bound on a service answer read into memory; a larger answer counts as a failed request.
 inline constexpr qint64 kMaxServiceAnswerBytes = 4 * 1024 * 1024;
@@ -70,6 +74,8 @@ public:
 
 private:
     Text Get(const Text& pathAndQuery);
+    // After a request: tells the view once when a run of requests finds nothing answering.
+    void NoteReachability(const HttpRequestComponent* component);
     // Runs DownloadBytes off the window's thread; empty when cancelled.
     Bytes Download(const Text& url, qint64 maxBytes);
 
@@ -80,6 +86,8 @@ private:
     Text host_;
     WakeableWait wait_;
     bool cancelled_ = false;
+    // A run of requests that found nothing at the service's address has been told of.
+    bool unreachableTold_ = false;
     // Raised by Cancel for the download in flight; shared with its thread.
     std::shared_ptr<std::atomic<bool>> stopDownload_;
     // The lyric files' and covers' kept-alive connections; used by one download thread at a time.

@@ -16,6 +16,8 @@ public:
     // The desktop lyrics strip's text; progress is the highlighted share, 0 to 1.
     virtual void SetStripText(const Text& text, double progress) = 0;
     virtual void SetCoverPicture(const Bytes& picture) = 0;  // picture box 图片框1
+    // Nothing answers at the service's address; said once per run of such failures.
+    virtual void ShowServiceUnreachable() = 0;
 };
 
 }  // namespace lumora

@@ -8,6 +8,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/FontFaces.h"
+#include "service/RadioService.h"
 #include "ui/Assets.h"
 #include "ui/ControlOps.h"
 #include "ui/EdgeDocking.h"
@@ -178,6 +179,10 @@ void MainWindow::SetStripText(const Text& text, double progress) {
 
 void MainWindow::SetCoverPicture(const Bytes& picture) {
     音乐播放外形框->图片框1->SetPicture(picture);
+}
+
+void MainWindow::ShowServiceUnreachable() {
+    ShowTimedTip(ServiceUnreachableTip());
 }
 
 void MainWindow::SetProgressTimerPeriod(int ms) {

@@ -90,6 +90,7 @@ public:
     void SetWindowCaption(const Text& caption) override;
     void SetStripText(const Text& text, double progress) override;
     void SetCoverPicture(const Bytes& picture) override;
+    void ShowServiceUnreachable() override;
 
     // QueueView: controls are found by their form name.
     void SetProgressTimerPeriod(int ms) override;

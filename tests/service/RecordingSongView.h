@@ -19,11 +19,13 @@ public:
         cover = picture;
         ++coverCalls;
     }
+    void ShowServiceUnreachable() override { ++unreachableTips; }
 
     Text titleCaption, albumCaption, rateCaption, windowCaption, stripText;
     double stripProgress = -1;
     Bytes cover;
     int coverCalls = 0;
+    int unreachableTips = 0;
 };
 
 }  // namespace lumora::test

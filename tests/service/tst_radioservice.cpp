@@ -106,6 +106,7 @@ private slots:
     void unsafeUrlsAreNotRequested_data();
     void unsafeUrlsAreNotRequested();
     void deadServiceGivesEmptyFields();
+    void unreachableServiceIsToldOncePerRun();
     void spacesInLinksGoEscaped();
     void songIdsGoEncoded_data();
     void songIdsGoEncoded();
@@ -476,6 +477,35 @@ void TestRadioService::deadServiceGivesEmptyFields() {
     QCOMPARE(view_.rateCaption, Text("Kbps"));
     QCOMPARE(view_.cover, Bytes());
     QCOMPARE(song_.pictureUrl, Text());
+}
+
+// Nothing at the service's address: the tip line is told once for a whole run of failed requests;
+// a service that answers, even with an error, ends the run, and the next run is told again.
+void TestRadioService::unreachableServiceIsToldOncePerRun() {
+    LocalServer gone;
+    QVERIFY(gone.Start());
+    const int port = gone.port();
+    const Text host = gone.HostPort();
+    gone.Stop();
+    queue_.channelId = "public_tuijian_rege";
+    RadioService service(http_, song_, queue_, &view_, host);
+    service.FetchPlaylist();
+    service.FetchSongLink("1");
+    service.FetchSongInfo("1");
+    QCOMPARE(view_.unreachableTips, 1);
+
+    LocalServer back;
+    back.server().Get(
+        ".*", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
+    QVERIFY(back.Start(port));
+    service.FetchPlaylist();
+    service.FetchSongLink("1");
+    QCOMPARE(view_.unreachableTips, 1);
+
+    back.Stop();
+    service.FetchPlaylist();
+    service.FetchSongLink("1");
+    QCOMPARE(view_.unreachableTips, 2);
 }
 
 void TestRadioService::spacesInLinksGoEscaped() {

@@ -20,8 +20,10 @@ public:
     httplib::Server& server() { return server_; }
 
     // Binds a free port and starts serving; returns false when no port could be bound.
-    bool Start() {
-        port_ = server_.bind_to_any_port("127.0.0.1");
+    // With a port: that port, as a service that comes back where it was.
+    bool Start(int port = 0) {
+        port_ = port > 0 ? (server_.bind_to_port("127.0.0.1", port) ? port : -1)
+                         : server_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) return false;
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // This cpp-httplib has no wait_until_ready(): poll, bounded to about two seconds.

@@ -13,6 +13,7 @@
 #include "platform/CodePage.h"
 #include "platform/FontFaces.h"
 #include "service/CurrentSong.h"
+#include "service/RadioService.h"
 #include "service/SongAdvance.h"
 #include "ui/ColourPicker.h"
 #include "ui/ControlOps.h"
@@ -500,6 +501,7 @@ void TestMainWindowForm::tipTextsFitTheTipLine_data() {
     QTest::newRow("advance held back, fewest digits") << AdvanceWaitTip(2, 1);
     QTest::newRow("advance held back, longest wait") << AdvanceWaitTip(99, 60);
     QTest::newRow("advance held back after a day of failures") << AdvanceWaitTip(1440, 60);
+    QTest::newRow("service unreachable") << ServiceUnreachableTip();
 }
 
 // Every text put into 提示 is drawn whole, at the label's own font, within its 144 pixels.
