@@ -211,6 +211,17 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
     return true;
 }
 
+// True once the service has been asked for a target starting with `prefix`.
+bool WaitUntilAsked(const SlowService& service, const QByteArray& prefix) {
+    return WaitUntil(
+        [&] {
+            for (const QByteArray& target : service.Targets())
+                if (target.startsWith(prefix)) return true;
+            return false;
+        },
+        kWaitMs);
+}
+
 // The program copied into a folder of its own (it keeps its files beside itself), started against
 // `service` on the private X server.
 class RunningProgram {
@@ -295,13 +306,7 @@ void ProgramSlowServiceTest::windowAnswersWhileTheStartWaits() {
     QVERIFY2(idle < 300, "the window does not answer pings at all");
     service.SetPace(heldPrefix, pace);
     Click(program.window(), NextSongPoint());
-    QVERIFY(WaitUntil(
-        [&] {
-            for (const QByteArray& target : service.Targets())
-                if (target.startsWith(heldPrefix)) return true;
-            return false;
-        },
-        kWaitMs));
+    QVERIFY(WaitUntilAsked(service, heldPrefix));
     const qint64 longest = side.LongestPingWait(program.window(), 2000);
     qInfo("longest wait for a ping's answer during the start: %lld ms", longest);
     // A window held by the request would not answer for the whole 2 s; the bound leaves room
@@ -376,13 +381,7 @@ void ProgramSlowServiceTest::closeDuringRequestEndsAtOnce() {
     QVERIFY(program.Start(service));
     service.SetPace(heldPrefix, pace);
     Click(program.window(), NextSongPoint());
-    QVERIFY(WaitUntil(
-        [&] {
-            for (const QByteArray& target : service.Targets())
-                if (target.startsWith(heldPrefix)) return true;
-            return false;
-        },
-        kWaitMs));
+    QVERIFY(WaitUntilAsked(service, heldPrefix));
     QTest::qWait(300);
     QVERIFY(program.process().state() == QProcess::Running);
 
