@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/LoopbackListener.h"
+#include "support/ConnectionThreads.h"
 
 namespace lumora::bench {
 
@@ -30,34 +30,11 @@ public:
     DelayingProxy(const DelayingProxy&) = delete;
     DelayingProxy& operator=(const DelayingProxy&) = delete;
 
-    bool Start() {
-        listener_ = test::ListenOnLoopback(0, &port_);
-        if (listener_ < 0) return false;
-        acceptor_ = std::thread([this] { Accept(); });
-        return true;
-    }
+    bool Start() { return server_.Start(); }
+    void Stop() { server_.Stop(); }
 
-    void Stop() {
-        stop_ = true;
-        if (acceptor_.joinable()) acceptor_.join();
-        std::vector<std::thread> threads;
-        {
-            std::lock_guard lock(mutex_);
-            for (const int socket : sockets_)
-                shutdown(socket, SHUT_RDWR);
-            threads.swap(threads_);
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-        for (const int socket : sockets_)
-            close(socket);
-        sockets_.clear();
-        if (listener_ >= 0) close(listener_);
-        listener_ = -1;
-    }
-
-    QByteArray HostPort() const { return "127.0.0.1:" + QByteArray::number(port_); }
-    int Connections() const { return connections_; }
+    QByteArray HostPort() const { return "127.0.0.1:" + QByteArray::number(server_.Port()); }
+    int Connections() const { return server_.Accepted(); }
 
 private:
     static void NoDelay(int socket) {
@@ -66,19 +43,6 @@ private:
     }
 
     void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-    void Accept() {
-        while (!stop_) {
-            pollfd waiting{listener_, POLLIN, 0};
-            if (poll(&waiting, 1, 20) <= 0) continue;
-            const int client = accept(listener_, nullptr, nullptr);
-            if (client < 0) continue;
-            ++connections_;
-            std::lock_guard lock(mutex_);
-            sockets_.push_back(client);
-            threads_.emplace_back([this, client] { Connect(client); });
-        }
-    }
 
     void Connect(int client) {
         Sleep(halfMs_);
@@ -96,10 +60,7 @@ private:
         NoDelay(client);
         NoDelay(upstream);
         Sleep(halfMs_);
-        {
-            std::lock_guard lock(mutex_);
-            sockets_.push_back(upstream);
-        }
+        server_.Track(upstream);
         std::thread back([this, upstream, client] { Relay(upstream, client); });
         Relay(client, upstream);
         back.join();
@@ -114,7 +75,7 @@ private:
         std::vector<Piece> queue;
         char buffer[65536];
         bool open = true;
-        while (!stop_ && (open || !queue.empty())) {
+        while (!server_.Stopping() && (open || !queue.empty())) {
             const auto now = std::chrono::steady_clock::now();
             while (!queue.empty() && queue.front().due <= now) {
                 const QByteArray& bytes = queue.front().bytes;
@@ -150,14 +111,8 @@ private:
 
     const int upstreamPort_;
     const int halfMs_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> connections_{0};
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread acceptor_;
-    std::mutex mutex_;
-    std::vector<int> sockets_;
-    std::vector<std::thread> threads_;
+    // Last: its threads use the members above, and it ends them first.
+    test::ConnectionThreads server_{[this](int client, int) { Connect(client); }};
 };
 
 }  // namespace lumora::bench

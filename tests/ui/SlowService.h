@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/LoopbackListener.h"
+#include "support/ConnectionThreads.h"
 
 namespace lumora::test {
 
@@ -50,33 +50,13 @@ public:
     SlowService& operator=(const SlowService&) = delete;
 
     bool Start() {
-        listener_ = ListenOnLoopback(0, &port_);
-        if (listener_ < 0) return false;
         clock_.start();
-        acceptor_ = std::thread([this] { Accept(); });
-        return true;
+        return server_.Start();
     }
 
-    void Stop() {
-        stop_ = true;
-        if (acceptor_.joinable()) acceptor_.join();
-        std::vector<std::thread> threads;
-        {
-            std::lock_guard lock(mutex_);
-            for (const int connection : connections_)
-                shutdown(connection, SHUT_RDWR);
-            threads.swap(threads_);
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-        for (const int connection : connections_)
-            close(connection);
-        connections_.clear();
-        if (listener_ >= 0) close(listener_);
-        listener_ = -1;
-    }
+    void Stop() { server_.Stop(); }
 
-    QByteArray HostPort() const { return "127.0.0.1:" + QByteArray::number(port_); }
+    QByteArray HostPort() const { return "127.0.0.1:" + QByteArray::number(server_.Port()); }
 
     // The pace of the answers whose path starts with `prefix` ("/data/music/songlink?songIds=2");
     // the longest matching prefix wins.
@@ -102,33 +82,17 @@ public:
         return targets;
     }
     bool Asked(const QByteArray& target) const { return Targets().contains(target); }
-    int Connections() const {
-        std::lock_guard lock(mutex_);
-        return static_cast<int>(connections_.size());
-    }
+    int Connections() const { return server_.Accepted(); }
     qint64 NowMs() const { return clock_.elapsed(); }
 
 private:
-    void Accept() {
-        while (!stop_) {
-            pollfd waiting{listener_, POLLIN, 0};
-            if (poll(&waiting, 1, 20) <= 0) continue;
-            const int connection = accept(listener_, nullptr, nullptr);
-            if (connection < 0) continue;
-            std::lock_guard lock(mutex_);
-            connections_.push_back(connection);
-            const int number = static_cast<int>(connections_.size());
-            threads_.emplace_back([this, connection, number] { Serve(connection, number); });
-        }
-    }
-
     // False once the peer has gone or the service stops.
     bool Wait(int ms) {
         QElapsedTimer waited;
         waited.start();
-        while (!stop_ && waited.elapsed() < ms)
+        while (!server_.Stopping() && waited.elapsed() < ms)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return !stop_;
+        return !server_.Stopping();
     }
 
     bool SendAll(int connection, const QByteArray& bytes) {
@@ -145,7 +109,7 @@ private:
     void Serve(int connection, int number) {
         QByteArray pending;
         char buffer[4096];
-        while (!stop_) {
+        while (!server_.Stopping()) {
             const qsizetype headEnd = pending.indexOf("\r\n\r\n");
             if (headEnd < 0) {
                 pollfd readable{connection, POLLIN, 0};
@@ -249,17 +213,13 @@ private:
         return {};
     }
 
-    std::atomic<bool> stop_{false};
-    int listener_ = -1;
-    int port_ = 0;
     QElapsedTimer clock_;
-    std::thread acceptor_;
     mutable std::mutex mutex_;
-    std::vector<int> connections_;
-    std::vector<std::thread> threads_;
     std::map<QByteArray, Pace> paces_;
     QByteArray stream_;
     QList<Request> log_;
+    // Last: its threads use everything above, and it ends them first.
+    ConnectionThreads server_{[this](int connection, int number) { Serve(connection, number); }};
 };
 
 }  // namespace lumora::test
