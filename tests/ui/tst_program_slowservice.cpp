@@ -79,7 +79,9 @@ public:
         event.data.data32[1] = XCB_CURRENT_TIME;
         xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char*>(&event));
-        xcb_flush(connection_);
+        // A round trip before the connection may close: the X server drops the requests still
+        // unread of a client whose socket it has found closed.
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
 
     // Pings the window (_NET_WM_PING) every 50 ms for `forMs` and returns the longest time one
