@@ -9,7 +9,8 @@
 //   minimised one; the X server's Home does nothing while the portal holds the key;
 // - a portal that refuses, binds no key, lacks the interface, is missing or leaves the bus: the
 //   program runs on, says why once on stderr, and the X11 grab stands in for the key (Home in
-//   the X server toggles the window), as does --toggle-window.
+//   the X server toggles the window), as does --toggle-window; a portal back on the bus gets the
+//   key again.
 // The portal sends each Response before its method's reply: a program that subscribed to it only
 // after the reply would miss it.
 #include <QApplication>
@@ -224,6 +225,7 @@ private slots:
     void activatedTogglesWindow();
     void programRunsOnWithoutPortal_data();
     void programRunsOnWithoutPortal();
+    void portalBackBindsAgain();
 
 private:
     bool Start(const QStringList& arguments);
@@ -469,6 +471,29 @@ void ProgramPortalTest::programRunsOnWithoutPortal() {
     QVERIFY2(errors.contains(reason), errors.constData());
     // Nothing is left open at a portal that refused.
     if (portal != u"leaves" && portal != u"none bound") QCOMPARE(portal_.Open().size(), 0);
+}
+
+// A portal restarted on the bus (it knows nothing of the sessions before) gets the key again, and
+// the X11 grab that stood in meanwhile lets go of it.
+void ProgramPortalTest::portalBackBindsAgain() {
+    QVERIFY(Start({}));
+    QVERIFY(BoundInOpenSession({QStringLiteral("Home")}));
+    QVERIFY(QDBusConnection::sessionBus().unregisterService(kPortal));
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += program_.readAllStandardError()).contains(kSaid), 20000);
+    portal_.Reset(FakePortal::Mode::Grant);
+    QVERIFY(QDBusConnection::sessionBus().registerService(kPortal));
+    QVERIFY(BoundInOpenSession({QStringLiteral("Home")}));
+    QCOMPARE(portal_.registered, QStringList{kApplicationId});
+    const QString session = portal_.Open().first().path;
+    QVERIFY(XDoTool({QStringLiteral("key"), QStringLiteral("Home")}));
+    QTest::qWait(1500);
+    QVERIFY(MainWindowShown(program_.processId()));
+    Activate(session, QStringLiteral("Home"));
+    QVERIFY(WaitShown(false));
+    Activate(session, QStringLiteral("Home"));
+    QVERIFY(WaitShown(true));
+    QVERIFY(Quit());
 }
 
 int main(int argc, char** argv) {
