@@ -233,6 +233,8 @@ private:
     // Waits until the one open session has exactly `triggers` bound.
     bool BoundInOpenSession(const QStringList& triggers);
     void Activate(const QString& session, const QString& id);
+    // Activates Home in `session` and waits until the window is `shown`, or is not.
+    bool ActivatedTo(const QString& session, bool shown);
     bool WaitShown(bool shown);
     bool Quit();
 
@@ -320,6 +322,11 @@ void ProgramPortalTest::Activate(const QString& session, const QString& id) {
     signal << QVariant::fromValue(QDBusObjectPath(session)) << id << qulonglong(12345)
            << QVariantMap();
     QDBusConnection::sessionBus().send(signal);
+}
+
+bool ProgramPortalTest::ActivatedTo(const QString& session, bool shown) {
+    Activate(session, QStringLiteral("Home"));
+    return WaitShown(shown);
 }
 
 bool ProgramPortalTest::WaitShown(bool shown) {
@@ -412,16 +419,12 @@ void ProgramPortalTest::activatedTogglesWindow() {
         QVERIFY(XDoTool({QStringLiteral("key"), QStringLiteral("Home")}));
         QTest::qWait(1500);
         QVERIFY(MainWindowShown(program_.processId()));
-        Activate(session, QStringLiteral("Home"));
-        QVERIFY(WaitShown(false));
+        QVERIFY(ActivatedTo(session, false));
     }
-    Activate(session, QStringLiteral("Home"));
-    QVERIFY(WaitShown(true));
+    QVERIFY(ActivatedTo(session, true));
     QTest::qWait(300);
-    Activate(session, QStringLiteral("Home"));
-    QVERIFY(WaitShown(false));
-    Activate(session, QStringLiteral("Home"));
-    QVERIFY(WaitShown(true));
+    QVERIFY(ActivatedTo(session, false));
+    QVERIFY(ActivatedTo(session, true));
     QVERIFY(Quit());
 }
 
@@ -489,10 +492,8 @@ void ProgramPortalTest::portalBackBindsAgain() {
     QVERIFY(XDoTool({QStringLiteral("key"), QStringLiteral("Home")}));
     QTest::qWait(1500);
     QVERIFY(MainWindowShown(program_.processId()));
-    Activate(session, QStringLiteral("Home"));
-    QVERIFY(WaitShown(false));
-    Activate(session, QStringLiteral("Home"));
-    QVERIFY(WaitShown(true));
+    QVERIFY(ActivatedTo(session, false));
+    QVERIFY(ActivatedTo(session, true));
     QVERIFY(Quit());
 }
 
