@@ -18,8 +18,16 @@ bool CanCreateFilesIn(const QString& directory) {
     return probe.open();
 }
 
+// The entry is named after the application id; installs made before it was renamed still have
+// the old name beside the program.
 bool IsInstalledProgramFolder(const QString& directory) {
-    return QFile::exists(directory + QStringLiteral("/../share/applications/lumora.desktop"));
+    for (const char* entry : {"org.lumora.lumora.desktop", "lumora.desktop"}) {
+        if (QFile::exists(directory + QStringLiteral("/../share/applications/") +
+                          QLatin1String(entry))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace

@@ -9,8 +9,9 @@ namespace lumora {
 // installed copy; otherwise the desktop's per-user configuration folder for the program, created
 // when missing, so the user's settings are never silently lost nor written into a system folder
 // (an installed program run by root could write into /usr/bin). A program is installed when its
-// folder has the installed desktop entry at ../share/applications/lumora.desktop (the layout that
-// `cmake --install` and the Debian package make). Needs the application object. Without a
+// folder has the installed desktop entry at ../share/applications/org.lumora.lumora.desktop (the
+// layout that `cmake --install` and the Debian package make; lumora.desktop, its earlier name,
+// counts too). Needs the application object. Without a
 // trailing slash.
 QString ProgramDataDirectory();
 

@@ -222,8 +222,10 @@ void Program::SetHotKey(const HotKeyChoice& choice) {
 }
 
 void Program::RegisterHotKey() {
-    hotKeyId_ =
-        hotKeyChoice_.none ? 0 : hotKey_->Register(hotKeyChoice_.key, hotKeyChoice_.modifiers);
+    hotKeyId_ = hotKeyChoice_.none
+                    ? 0
+                    : hotKey_->Register(hotKeyChoice_.key, hotKeyChoice_.modifiers,
+                                        QStringLiteral("Hide the window, or show it again"));
     window_->SetHotKeyId(hotKeyId_);
 }
 

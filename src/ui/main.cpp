@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("lumora"));
     lumora::X11Arguments arguments(argc, argv);
     QApplication application(arguments.argc(), arguments.argv());
+    // The application id: the desktop entry's name, which the desktop's portals go by.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.lumora.lumora"));
     // The media player's library refuses to start unless numbers are formatted the C way, and
     // QApplication has just set the user's locale.
     std::setlocale(LC_NUMERIC, "C");

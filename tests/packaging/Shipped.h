@@ -36,7 +36,7 @@ inline QString IconPath(int size) {
 inline QStringList ShippedFiles() {
     QStringList files = kInstalledPrograms;
     files << QStringLiteral("share/lumora-station/library/library.tsv")
-          << QStringLiteral("share/applications/lumora.desktop")
+          << QStringLiteral("share/applications/org.lumora.lumora.desktop")
           << QStringLiteral("share/metainfo/org.lumora.lumora.metainfo.xml")
           << QStringLiteral("share/icons/hicolor/scalable/apps/lumora.svg")
           << QStringLiteral("share/doc/lumora/copyright")

@@ -129,8 +129,9 @@ void InstallTest::validatorsAccept_data() {
     QTest::addColumn<QString>("validator");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("file");
-    QTest::newRow("desktop entry") << QStringLiteral("desktop-file-validate") << QStringList{}
-                                   << QStringLiteral("share/applications/lumora.desktop");
+    QTest::newRow("desktop entry")
+        << QStringLiteral("desktop-file-validate") << QStringList{}
+        << QStringLiteral("share/applications/org.lumora.lumora.desktop");
     QTest::newRow("metainfo") << QStringLiteral("appstreamcli")
                               << QStringList{QStringLiteral("validate"), QStringLiteral("--no-net"),
                                              QStringLiteral("--pedantic")}
@@ -151,7 +152,7 @@ void InstallTest::validatorsAccept() {
 }
 
 void InstallTest::entriesNameWhatIsInstalled() {
-    const QString entry = Installed(QStringLiteral("share/applications/lumora.desktop"));
+    const QString entry = Installed(QStringLiteral("share/applications/org.lumora.lumora.desktop"));
     const QByteArray icon = DesktopEntryValue(entry, "Icon");
     QVERIFY(QFile::exists(Installed(QStringLiteral("share/icons/hicolor/scalable/apps/") +
                                     QString::fromUtf8(icon) + QStringLiteral(".svg"))));
@@ -166,7 +167,7 @@ void InstallTest::entriesNameWhatIsInstalled() {
     QFile metainfo(Installed(QStringLiteral("share/metainfo/org.lumora.lumora.metainfo.xml")));
     QVERIFY(metainfo.open(QIODevice::ReadOnly));
     const QByteArray xml = metainfo.readAll();
-    QVERIFY(xml.contains("<launchable type=\"desktop-id\">lumora.desktop</launchable>"));
+    QVERIFY(xml.contains("<launchable type=\"desktop-id\">org.lumora.lumora.desktop</launchable>"));
     QVERIFY(xml.contains("<icon type=\"stock\">" + icon + "</icon>"));
 }
 
@@ -205,8 +206,9 @@ void InstallTest::installedProgramAndStationRun() {
     // WM_CLASS(STRING) = "instance", "class": the class is what StartupWMClass names.
     const QString wmClass = xvfb->Run(QStringLiteral("xprop"),
                                       {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS")});
-    const QByteArray named = DesktopEntryValue(
-        Installed(QStringLiteral("share/applications/lumora.desktop")), "StartupWMClass");
+    const QByteArray named =
+        DesktopEntryValue(Installed(QStringLiteral("share/applications/org.lumora.lumora.desktop")),
+                          "StartupWMClass");
     QVERIFY(!named.isEmpty());
     QVERIFY2(wmClass.trimmed().endsWith(QStringLiteral(", \"%1\"").arg(QString::fromUtf8(named))),
              qPrintable(wmClass));

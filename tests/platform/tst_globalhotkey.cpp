@@ -124,6 +124,8 @@ private slots:
     void grabFollowsTheKeyboardMapping();
     void refusals_data();
     void refusals();
+    void portalTriggerNamesTheKey_data();
+    void portalTriggerNamesTheKey();
 
 private:
     // Presses End, registered for the purpose, and waits for its feedback: the X server keeps
@@ -316,7 +318,41 @@ void TestGlobalHotKey::refusals() {
     QVERIFY(!hotKey.Unregister(12345));
 }
 
+void TestGlobalHotKey::portalTriggerNamesTheKey_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("Home alone") << int(Qt::Key_Home) << int(Qt::NoModifier) << "Home";
+    QTest::newRow("a letter is its unshifted keysym")
+        << int(Qt::Key_L) << int(Qt::ControlModifier | Qt::AltModifier) << "CTRL+ALT+l";
+    QTest::newRow("a function key") << int(Qt::Key_F9) << int(Qt::NoModifier) << "F9";
+    QTest::newRow("F12, the last") << int(Qt::Key_F12) << int(Qt::NoModifier) << "F12";
+    QTest::newRow("a digit with Shift") << int(Qt::Key_7) << int(Qt::ShiftModifier) << "SHIFT+7";
+    QTest::newRow("Meta is LOGO") << int(Qt::Key_End) << int(Qt::MetaModifier) << "LOGO+End";
+    QTest::newRow("all four modifiers in one order")
+        << int(Qt::Key_Z)
+        << int(Qt::MetaModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier)
+        << "CTRL+ALT+SHIFT+LOGO+z";
+    QTest::newRow("Page Up by its XKB name")
+        << int(Qt::Key_PageUp) << int(Qt::NoModifier) << "Page_Up";
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << int(Qt::NoModifier) << "Page_Down";
+    QTest::newRow("a key the hot key does not offer")
+        << int(Qt::Key_VolumeUp) << int(Qt::ControlModifier) << "";
+    QTest::newRow("F13 is not offered") << int(Qt::Key_F13) << int(Qt::NoModifier) << "";
+}
+
+void TestGlobalHotKey::portalTriggerNamesTheKey() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, trigger);
+    QCOMPARE(lumora::PortalTrigger(static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers)),
+             trigger);
+}
+
 int main(int argc, char** argv) {
+    // The X11 grab is what is tested here: not the portal's way of a Wayland session.
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("XDG_SESSION_TYPE");
     lumora::test::XvfbServer xvfb;
     std::vector<char*> arguments(argv, argv + argc);
     char platform[] = "-platform";

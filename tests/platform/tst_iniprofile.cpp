@@ -325,8 +325,16 @@ void TestIniProfile::dataDirectory() {
     QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/applications")));
     const QString bin = prefix.filePath(QStringLiteral("bin"));
     QCOMPARE(DataDirectoryFor(bin), QDir::cleanPath(bin));  // no entry yet: a copy of the build
-    WriteFile(prefix.filePath(QStringLiteral("share/applications/lumora.desktop")), "");
+    WriteFile(prefix.filePath(QStringLiteral("share/applications/org.lumora.lumora.desktop")), "");
     QCOMPARE(DataDirectoryFor(bin), QDir::cleanPath(config));
+    // An earlier install, whose entry had the program's short name.
+    QTemporaryDir earlier;
+    QVERIFY(QDir(earlier.path()).mkpath(QStringLiteral("bin")));
+    QVERIFY(QDir(earlier.path()).mkpath(QStringLiteral("share/applications")));
+    const QString earlierBin = earlier.filePath(QStringLiteral("bin"));
+    QCOMPARE(DataDirectoryFor(earlierBin), QDir::cleanPath(earlierBin));
+    WriteFile(earlier.filePath(QStringLiteral("share/applications/lumora.desktop")), "");
+    QCOMPARE(DataDirectoryFor(earlierBin), QDir::cleanPath(config));
 
     ReadOnlyDirectory installed;
     if (!installed.MakeReadOnly()) QSKIP("cannot take write access away here");

@@ -33,15 +33,16 @@
 
 #include "desktop/BundledStation.h"
 #include "platform/CodePage.h"
+#include "support/ProgramOnDesktop.h"
 #include "support/SessionBus.h"
 #include "support/StationProcess.h"
 #include "support/XvfbServer.h"
 
 using namespace lumora;
+using namespace lumora::test;
 
 namespace {
 
-const QString kInstanceName = QStringLiteral("org.lumora.lumora");
 const QString kMpris = QStringLiteral("org.mpris.MediaPlayer2.lumora");
 const QString kMprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
@@ -52,65 +53,6 @@ test::XvfbServer* xServer = nullptr;
 QByteArray test_ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-struct Run {
-    int exitCode = -1;  // -1: did not start, crashed or hung
-    QByteArray output;
-    QByteArray errors;
-};
-
-Run RunToEnd(const QString& program, const QStringList& arguments,
-             const QProcessEnvironment& environment, int ms = 30000) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000)) return {};
-    QSignalSpy finished(&process, &QProcess::finished);
-    if (process.state() != QProcess::NotRunning && !finished.wait(ms)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    if (process.exitStatus() != QProcess::NormalExit) return {};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-// Waits until `process` has ended (it may have already, its end seen by an earlier wait).
-bool Ended(QProcess& process) {
-    return process.state() == QProcess::NotRunning || process.waitForFinished(15000);
-}
-
-bool XDoTool(const QStringList& arguments, QString* output = nullptr) {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    const bool done = xdotool.waitForFinished(10000) &&
-                      xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
-    if (output) *output = QString::fromLocal8Bit(xdotool.readAllStandardOutput()).trimmed();
-    return done;
-}
-
-// The mapped windows of `pid` whose X class is `windowClass`. xdotool's own class match also
-// takes windows of other classes, so each window's class is read with xprop.
-QString VisibleWindows(qint64 pid, const QString& windowClass) {
-    QString ids;
-    XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-             QString::number(pid), QStringLiteral("--name"), QStringLiteral(".*")},
-            &ids);
-    QStringList matching;
-    for (const QString& id : ids.split(u'\n', Qt::SkipEmptyParts)) {
-        QProcess xprop;
-        xprop.start(QStringLiteral("xprop"),
-                    {QStringLiteral("-id"), id, QStringLiteral("WM_CLASS")});
-        if (!xprop.waitForFinished(10000)) continue;
-        const QString line = QString::fromLocal8Bit(xprop.readAllStandardOutput());
-        if (line.contains(QStringLiteral("\", \"") + windowClass + u'"')) matching << id;
-    }
-    return matching.join(u'\n');
-}
-
-bool MainWindowShown(qint64 pid) {
-    return !VisibleWindows(pid, QStringLiteral("lumora")).isEmpty();
 }
 
 bool StripShown(qint64 pid) {
@@ -149,14 +91,6 @@ QList<qint64> ChildrenOf(qint64 pid) {
         if (fields.size() > 1 && fields.at(1).toLongLong() == pid) children << candidate;
     }
     return children;
-}
-
-bool NameOwned(const QString& name) {
-    return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value();
-}
-
-uint OwnerPid(const QString& name) {
-    return QDBusConnection::sessionBus().interface()->servicePid(name).value();
 }
 
 }  // namespace
@@ -253,21 +187,9 @@ private:
 
 bool ProgramDesktopTest::StartCopy(QProcess& process, QTemporaryDir& folder,
                                    const QStringList& arguments) {
-    const QString program = folder.filePath(QStringLiteral("lumora"));
-    if (!QFile::exists(program) && !QFile::copy(QStringLiteral(LUMORA_PROGRAM), program))
-        return false;
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    process.setProcessEnvironment(environment_);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    if (!process.waitForStarted(5000)) return false;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 30000 && process.state() == QProcess::Running) {
-        if (NameOwned(kInstanceName) && OwnerPid(kInstanceName) == process.processId()) return true;
-        QTest::qWait(50);
-    }
-    return false;
+    return test::StartCopy(QStringLiteral(LUMORA_PROGRAM), process, folder, arguments,
+                           environment_);
 }
 
 Run ProgramDesktopTest::Again(const QStringList& arguments, const QString& program) {

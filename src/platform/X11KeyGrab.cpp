@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/GlobalHotKey.h"
+#include "platform/X11KeyGrab.h"
 
 namespace lumora {
 
@@ -108,7 +108,7 @@ constexpr uint8_t kXkbMapNotify = 1;
 
 }  // namespace
 
-struct GlobalHotKey::Impl : QAbstractNativeEventFilter {
+struct X11KeyGrab::Impl : QAbstractNativeEventFilter {
     struct Registration {
         int id = 0;
         xcb_keysym_t keysym = 0;
@@ -119,7 +119,7 @@ struct GlobalHotKey::Impl : QAbstractNativeEventFilter {
         std::vector<uint16_t> states;
     };
 
-    GlobalHotKey* owner = nullptr;
+    X11KeyGrab* owner = nullptr;
     xcb_connection_t* connection = nullptr;  // the one the grabs were made on
     std::vector<xcb_window_t> roots;
     std::vector<Registration> registrations;
@@ -300,7 +300,7 @@ struct GlobalHotKey::Impl : QAbstractNativeEventFilter {
             }
         }
         // A receiver may unregister or even destroy the hot key object.
-        const QPointer<GlobalHotKey> guard(owner);
+        const QPointer<X11KeyGrab> guard(owner);
         for (int id : ids) {
             if (!guard) break;
             emit guard->Pressed(id);
@@ -309,17 +309,17 @@ struct GlobalHotKey::Impl : QAbstractNativeEventFilter {
     }
 };
 
-GlobalHotKey::GlobalHotKey(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>()) {
+X11KeyGrab::X11KeyGrab(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>()) {
     impl_->owner = this;
 }
 
-GlobalHotKey::~GlobalHotKey() = default;
+X11KeyGrab::~X11KeyGrab() = default;
 
-int GlobalHotKey::Register(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+int X11KeyGrab::Register(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     return impl_->Register(key, modifiers);
 }
 
-bool GlobalHotKey::Unregister(int id) {
+bool X11KeyGrab::Unregister(int id) {
     return impl_->Unregister(id);
 }
 
