@@ -5,6 +5,7 @@
 #include "http/HttpRequest.h"
 #include "http/HttpRequestComponent.h"
 #include "http/OneShotGet.h"
+#include "http/SharedConnections.h"
 #include "platform/CodePage.h"
 #include "service/CurrentSong.h"
 #include "service/Downloads.h"
@@ -70,15 +71,15 @@ Text ServiceUnreachableTip() {
 
 RadioService::RadioService(HttpRequest& http, CurrentSong& song, SongIdQueue& queue, SongView* view,
                            Text host)
-    : http_(http),
-      song_(song),
-      queue_(queue),
-      view_(view),
-      host_(std::move(host)),
-      downloads_(std::make_unique<OneShotConnections>()) {
+    : http_(http), song_(song), queue_(queue), view_(view), host_(std::move(host)) {
+    // The service's answers and the downloads of a song start go out one after another; from
+    // one pool they travel on one kept-alive connection when they are to one host.
+    auto pool = std::make_shared<http::SharedConnections>();
+    downloads_ = std::make_unique<OneShotConnections>(pool);
     if (auto component = http_.GetComponent()) {
         component->SetMaxBodyBytes(kMaxServiceAnswerBytes);
         component->SetTotalTimeout(http::kRequestDeadlineMs);
+        component->ShareConnections(pool);
     }
 }
 

@@ -90,7 +90,8 @@ private:
     bool unreachableTold_ = false;
     // Raised by Cancel for the download in flight; shared with its thread.
     std::shared_ptr<std::atomic<bool>> stopDownload_;
-    // The lyric files' and covers' kept-alive connections; used by one download thread at a time.
+    // The lyric files' and covers' kept-alive connections, drawn from the pool the service's
+    // requests use too; used by one download thread at a time.
     std::unique_ptr<OneShotConnections> downloads_;
 };
 
