@@ -112,9 +112,10 @@ void TestSharedConnections::songStartRequests() {
     QCOMPARE(service.Connections(), connections);
 }
 
-// The service request in flight holds the pool; the lyric file, asked meanwhile from another
-// thread, comes on a connection of its own at once. After the request is given up, the next
-// answer and the next download share the pool's connection again.
+// The service request in flight holds the pool (on the connection an earlier download left in
+// it); the lyric file, asked meanwhile from another thread, comes on a connection of its own at
+// once. After the request is given up, the next answer and the next download share the pool's
+// connection again.
 void TestSharedConnections::downloadWhileThePoolIsHeld() {
     SlowService service;
     QVERIFY(service.Start());
@@ -124,6 +125,7 @@ void TestSharedConnections::downloadWhileThePoolIsHeld() {
     component.ShareConnections(pool);
     OneShotConnections downloads(pool);
 
+    QCOMPARE(Download(downloads, service, "/cover/1.jpg"), Bytes("not a picture"));
     QVERIFY(component.Open("GET", "http://" + service.HostPort() + "/data/music/songlink?songIds=1",
                            true));
     QVERIFY(component.Send(std::nullopt));
@@ -134,14 +136,16 @@ void TestSharedConnections::downloadWhileThePoolIsHeld() {
 
     const Bytes songInfo = Ask(component, service, "/data/music/songinfo?songIds=1");
     QVERIFY2(songInfo.contains(R"("songPicRadio":)"), songInfo.constData());
-    QCOMPARE(Download(downloads, service, "/cover/1.jpg"), Bytes("not a picture"));
+    QCOMPARE(Download(downloads, service, "/cover/2.jpg"), Bytes("not a picture"));
 
+    const int first = RequestFor(service, "/cover/1.jpg").connection;
     const int held = RequestFor(service, "/data/music/songlink?songIds=1").connection;
     const int lyric = RequestFor(service, "/lrc/1.lrc").connection;
     const int info = RequestFor(service, "/data/music/songinfo?songIds=1").connection;
-    const int cover = RequestFor(service, "/cover/1.jpg").connection;
-    QVERIFY(held != 0 && lyric != 0 && info != 0);
-    QVERIFY2(lyric != held, "the download waited for the held connection");
+    const int cover = RequestFor(service, "/cover/2.jpg").connection;
+    QVERIFY(first != 0 && lyric != 0 && info != 0);
+    QCOMPARE(held, first);
+    QVERIFY2(lyric != held, "the download took the connection in use");
     QVERIFY2(info != held && info != lyric, "the given-up connection or the download's was used");
     QCOMPARE(cover, info);
     QCOMPARE(service.Connections(), 3);
