@@ -2,7 +2,10 @@
 // of round-trip time. For each, over several songs: the time from a click on the next-song button
 // to the player playing (state 3), the longest pause of the window's event loop in that time (a
 // 5 ms timer's longest gap), and the connections the relay saw per song start. Prints one line per
-// round-trip time; run on an X server (bench/program_figures.sh gives it a private one).
+// round-trip time, then whether the goals are met: the longest pause under 50 ms at every delay,
+// and the click to first sound at 300 ms no more than six round trips over the time at 0 ms (the
+// four requests on one kept-alive connection, then the stream's connection and its request). Run
+// on an X server (bench/program_figures.sh gives it a private one).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -23,6 +26,8 @@
 namespace {
 
 constexpr int kSongs = 6;
+constexpr double kLongestPauseGoalMs = 50;
+constexpr int kRoundTripsGoal = 6;
 
 int PortOf(const QByteArray& hostPort) {
     return hostPort.mid(hostPort.lastIndexOf(':') + 1).toInt();
@@ -44,6 +49,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the station did not start\n");
         return 1;
     }
+    double soundAtNoDelayMs = 0;
+    double soundAtLongestDelayMs = 0;
+    int longestDelayMs = 0;
+    double worstPauseMs = 0;
     for (const int roundTripMs : {0, 50, 300}) {
         lumora::bench::DelayingProxy proxy(PortOf(station.host()), roundTripMs);
         if (!proxy.Start()) return 1;
@@ -87,6 +96,16 @@ int main(int argc, char** argv) {
             Median(pauses), *std::max_element(pauses.begin(), pauses.end()), Median(connections),
             kSongs);
         std::fflush(stdout);
+        if (roundTripMs == 0) soundAtNoDelayMs = Median(toSound);
+        soundAtLongestDelayMs = Median(toSound);
+        longestDelayMs = roundTripMs;
+        worstPauseMs = std::max(worstPauseMs, *std::max_element(pauses.begin(), pauses.end()));
     }
+    const double roundTrips = (soundAtLongestDelayMs - soundAtNoDelayMs) / longestDelayMs;
+    std::printf("goal longest pause under %.0f ms: %s (worst %.1f ms)\n", kLongestPauseGoalMs,
+                worstPauseMs < kLongestPauseGoalMs ? "met" : "missed", worstPauseMs);
+    std::printf("goal click to first sound at %d ms at most %d round trips over 0 ms: %s (%.2f)\n",
+                longestDelayMs, kRoundTripsGoal, roundTrips <= kRoundTripsGoal ? "met" : "missed",
+                roundTrips);
     return 0;
 }

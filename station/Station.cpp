@@ -30,9 +30,9 @@ namespace {
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 // A songIds list longer than this is cut: the client asks for one song at a time.
 constexpr int kMaxIdsPerRequest = 50;
-// Requests on one kept-alive connection; the last is answered with "Connection: close".
-constexpr int kRequestsPerConnection = 5;
-constexpr const char* kKeepAlive = "timeout=5, max=5";
+// What every answer on a kept-alive connection says of it.
+const std::string kKeepAlive = "timeout=" + std::to_string(Station::kIdleSeconds) +
+                               ", max=" + std::to_string(Station::kRequestsPerConnection);
 // A longer request target is answered with 414.
 constexpr size_t kMaxTargetBytes = 8192;
 // Room for a request's header up to kHeaderBytes, the answer's header and the reading buffer.
@@ -223,7 +223,7 @@ std::pair<std::string, int> SocketAddress(int fd) {
 
 // What the server keeps per connection and per request.
 struct ConnectionState {
-    int requests = 0;
+    unsigned requests = 0;
 };
 struct Exchange {
     std::string target;  // the request target as it came, query included
@@ -344,7 +344,7 @@ struct Station::Impl {
         const MHD_ConnectionInfo* info =
             MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
         auto* state = info ? static_cast<ConnectionState*>(info->socket_context) : nullptr;
-        const int requests = state ? ++state->requests : kRequestsPerConnection;
+        const unsigned requests = state ? ++state->requests : kRequestsPerConnection;
         const char* asked = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Connection");
         // An HTTP/1.0 client keeps the connection only when it asks to.
         const bool oldClient = version == std::string_view(MHD_HTTP_VERSION_1_0) &&

@@ -7,7 +7,8 @@
 // is bounded: kMaxConnectionsPerPeer connections per peer address (more are closed at once), a
 // request's header of at most kMaxHeaderLines lines and kHeaderBytes bytes (answered with 431
 // past either, and the connection closed), and kIdleSeconds without a byte either way before a
-// connection is closed.
+// connection is closed. A connection is kept alive for kRequestsPerConnection requests: enough
+// for a client's song starts in a row (four requests each) on one connection.
 //
 // Bind() or Adopt(), then Serve(), are called from one thread; Stop() may be called from any
 // thread. The library is only read.
@@ -27,6 +28,8 @@ public:
     static constexpr unsigned kMaxHeaderLines = 100;
     static constexpr size_t kHeaderBytes = 16 * 1024;
     static constexpr unsigned kIdleSeconds = 5;
+    // The last of these on one connection is answered with "Connection: close".
+    static constexpr unsigned kRequestsPerConnection = 100;
 
     explicit Station(std::shared_ptr<const Library> library);
     ~Station();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "http/SharedConnections.h"
 #include "platform/CodePage.h"
 
 namespace lumora::http {
@@ -206,7 +207,12 @@ TransferOutcome CurlTransfer::Run(void* multi, const std::atomic<bool>* abort) {
     const qint64 startMs = lastActivityMs_;
     CURLM* m = multi;
     CURL* h = easy_;
-    if (m == nullptr || h == nullptr || curl_multi_add_handle(m, h) != CURLM_OK) return {};
+    if (m == nullptr || h == nullptr) return {};
+    const bool shared = sharedConnections != nullptr && sharedConnections->Lend(h);
+    if (curl_multi_add_handle(m, h) != CURLM_OK) {
+        if (shared) sharedConnections->TakeBack(h);
+        return {};
+    }
 
     bool done = false;
     CURLcode result = CURLE_OK;
@@ -254,6 +260,7 @@ TransferOutcome CurlTransfer::Run(void* multi, const std::atomic<bool>* abort) {
         curl_multi_poll(m, nullptr, 0, 100, nullptr);
     }
     curl_multi_remove_handle(m, h);
+    if (shared) sharedConnections->TakeBack(h);
     if (cutShort || result != CURLE_OK || overLimit_) {
         TransferOutcome failed;
         failed.unreachable = !connected_ && (result == CURLE_COULDNT_CONNECT ||

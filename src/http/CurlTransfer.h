@@ -12,6 +12,8 @@
 
 namespace lumora::http {
 
+class SharedConnections;
+
 // A dead or silent peer must not hold a song start (or a waiting caller) long.
 inline constexpr int kDefaultConnectTimeoutMs = 5000;  // connect, name resolution included
 inline constexpr int kDefaultStallTimeoutMs = 10000;   // no byte moved for this long: give up
@@ -100,6 +102,9 @@ public:
     // the body bytes received so far and the length the response announced (-1 while none is
     // known); false stops the transfer, which then fails.
     std::function<bool(qint64 received, qint64 announced)> onWait;
+    // When set, Run draws on this pool of connections while no other transfer holds it (see
+    // SharedConnections); otherwise on the connections the multi handle keeps.
+    SharedConnections* sharedConnections = nullptr;
 
 private:
     friend struct TransferCallbacks;

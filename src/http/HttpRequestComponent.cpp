@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "http/SharedConnections.h"
 #include "platform/CodePage.h"
 
 namespace lumora {
@@ -160,6 +161,7 @@ struct HttpRequestComponent::Request {
     int totalTimeoutMs = 0;
     std::function<bool(const char*, qsizetype)> bodySink;
     std::function<bool(qint64, qint64)> transferWatch;
+    std::shared_ptr<http::SharedConnections> sharedConnections;
 };
 
 HttpRequestComponent::HttpRequestComponent() {
@@ -261,6 +263,10 @@ void HttpRequestComponent::SetTransferWatch(std::function<bool(qint64, qint64)> 
     transferWatch_ = std::move(watch);
 }
 
+void HttpRequestComponent::ShareConnections(std::shared_ptr<http::SharedConnections> pool) {
+    sharedConnections_ = std::move(pool);
+}
+
 bool HttpRequestComponent::Open(const Text& method, const Text& url, bool async) {
     JoinWorker(true);
     {
@@ -309,6 +315,7 @@ bool HttpRequestComponent::Send(const std::optional<QVariant>& body) {
     job->totalTimeoutMs = totalTimeoutMs_;
     job->bodySink = bodySink_;
     job->transferWatch = transferWatch_;
+    job->sharedConnections = sharedConnections_;
     if (!job->async) {
         Publish(RunTransfer(*job));
         std::lock_guard lock(mutex_);
@@ -361,6 +368,7 @@ http::TransferOutcome HttpRequestComponent::RunTransfer(const Request& r) {
     transfer.onStage = [this](int stage) { SetReadyState(stage); };
     transfer.onBody = r.bodySink;
     transfer.onWait = r.transferWatch;
+    transfer.sharedConnections = r.sharedConnections.get();
 
     const bool hasBody = r.body.has_value();
     if (hasBody) {

@@ -55,6 +55,10 @@
 
 namespace lumora {
 
+namespace http {
+class SharedConnections;
+}
+
 class HttpRequestComponent {
 public:
     // The settings that persist from request to request, as last set.
@@ -143,6 +147,10 @@ public:
     qint64 MaxBodyBytes() const { return maxBodyBytes_; }
     // Longest time a request may take in all, in ms, whatever SetTimeouts says; 0: no such bound.
     void SetTotalTimeout(int ms);
+    // For the Sends that follow: their connections come from, and are kept in, `pool`, which
+    // other request objects may draw on too (see http::SharedConnections); nullptr: the
+    // component's own. The component holds a reference for as long as its transfers need it.
+    void ShareConnections(std::shared_ptr<http::SharedConnections> pool);
 
     Settings CurrentSettings() const { return settings_; }
     // The request headers the next Send will carry, "Name: value", in the order first set.
@@ -169,6 +177,7 @@ private:
     int totalTimeoutMs_ = 0;
     std::function<bool(const char*, qsizetype)> bodySink_;
     std::function<bool(qint64, qint64)> transferWatch_;
+    std::shared_ptr<http::SharedConnections> sharedConnections_;
     int lastWaitTimeout_ = 0;
     std::unique_ptr<Request> request_;  // set by Open, consumed by Send
     Text openedUrl_;

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include "http/CurlTransfer.h"
+#include "http/SharedConnections.h"
 
 namespace lumora {
 
@@ -22,7 +23,8 @@ struct OneShotConnections::Handles {
     }
 };
 
-OneShotConnections::OneShotConnections() : handles_(std::make_unique<Handles>()) {}
+OneShotConnections::OneShotConnections(std::shared_ptr<http::SharedConnections> pool)
+    : pool_(std::move(pool)), handles_(std::make_unique<Handles>()) {}
 
 OneShotConnections::~OneShotConnections() = default;
 
@@ -45,6 +47,7 @@ Bytes OneShotGet(const Text& url, qint64 maxBytes, const std::atomic<bool>* stop
     limits.totalTimeoutMs = http::kRequestDeadlineMs;
     limits.maxBodyBytes = qMax<qint64>(0, maxBytes);
     http::CurlTransfer transfer(easy, limits);
+    if (connections != nullptr) transfer.sharedConnections = connections->pool_.get();
     if (!transfer.Prepare(url)) return {};
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);

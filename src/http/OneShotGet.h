@@ -12,13 +12,19 @@
 
 namespace lumora {
 
+namespace http {
+class SharedConnections;
+}
+
 // Connections kept open from one download to the next, so that a song's lyric file and cover,
 // and the next song's, cost one round trip each instead of two. Downloads through it ask the
 // server to keep the connection ("Connection: keep-alive", HTTP/1.0's way). One download at a
-// time; it may run on any thread, one after another.
+// time; it may run on any thread, one after another. Given a pool, the downloads draw on the
+// pool's connections, which other request objects use too (http::SharedConnections); the object
+// holds a reference to it.
 class OneShotConnections {
 public:
-    OneShotConnections();
+    explicit OneShotConnections(std::shared_ptr<http::SharedConnections> pool = nullptr);
     ~OneShotConnections();
     OneShotConnections(const OneShotConnections&) = delete;
     OneShotConnections& operator=(const OneShotConnections&) = delete;
@@ -26,6 +32,7 @@ public:
 private:
     friend Bytes OneShotGet(const Text&, qint64, const std::atomic<bool>*, OneShotConnections*);
     struct Handles;
+    std::shared_ptr<http::SharedConnections> pool_;  // before the handles: outlives them
     std::unique_ptr<Handles> handles_;
 };
 

@@ -5,6 +5,7 @@
 #include "http/HttpRequest.h"
 #include "http/HttpRequestComponent.h"
 #include "http/OneShotGet.h"
+#include "http/SharedConnections.h"
 #include "platform/CodePage.h"
 #include "service/CurrentSong.h"
 #include "service/Downloads.h"
@@ -70,15 +71,15 @@ Text ServiceUnreachableTip() {
 
 RadioService::RadioService(HttpRequest& http, CurrentSong& song, SongIdQueue& queue, SongView* view,
                            Text host)
-    : http_(http),
-      song_(song),
-      queue_(queue),
-      view_(view),
-      host_(std::move(host)),
-      downloads_(std::make_unique<OneShotConnections>()) {
+    : http_(http), song_(song), queue_(queue), view_(view), host_(std::move(host)) {
+    // The service's answers and the downloads of a song start go out one after another; from
+    // one pool they travel on one kept-alive connection when they are to one host.
+    auto pool = std::make_shared<http::SharedConnections>();
+    downloads_ = std::make_unique<OneShotConnections>(pool);
     if (auto component = http_.GetComponent()) {
         component->SetMaxBodyBytes(kMaxServiceAnswerBytes);
         component->SetTotalTimeout(http::kRequestDeadlineMs);
+        component->ShareConnections(pool);
     }
 }
 
@@ -138,9 +139,13 @@ void RadioService::NoteReachability(const HttpRequestComponent* component) {
     }
 }
 
-Bytes RadioService::Download(const Text& url, qint64 maxBytes) {
+Bytes RadioService::Download(const Text& url, qint64 maxBytes,
+                             const std::function<void()>& meanwhile) {
     if (cancelled_) return {};
-    if (url.isEmpty()) return {};
+    if (url.isEmpty()) {
+        if (meanwhile) meanwhile();
+        return {};
+    }
     auto stop = std::make_shared<std::atomic<bool>>(false);
     auto finished = std::make_shared<std::atomic<bool>>(false);
     stopDownload_ = stop;
@@ -151,6 +156,7 @@ Bytes RadioService::Download(const Text& url, qint64 maxBytes) {
         *finished = true;
         wait_.Wake();
     });
+    if (meanwhile) meanwhile();
     const bool done = wait_.Wait([&finished] { return finished->load(); });
     if (!done) *stop = true;
     worker.join();
@@ -178,15 +184,17 @@ void RadioService::FetchSongLink(const Text& songId) {
     song_.lrcLink = Field(answer, kLrcLeft, kLrcRight);
     song_.songLink = Field(answer, kSongLinkLeft, kSongLinkRight);
     song_.rate = WithoutHiddenCharacters(Field(answer, kRateLeft, kRateRight));
-    if (view_ != nullptr) {
+    song_.lyricsUrl.append(WithoutBackslashes(song_.lrcLink));
+    // The song shows while its lyric file is on the way: on a slow network the window's work
+    // then costs the start no time.
+    const Bytes lyric = Download(song_.lyricsUrl, kMaxLyricBytes, [this] {
+        if (view_ == nullptr) return;
         view_->SetTitleCaption(song_.title);
         view_->SetAlbumCaption(song_.album);
         view_->SetRateCaption(song_.rate + "Kbps");
         view_->SetWindowCaption(song_.title + " - " + song_.artist);
         view_->SetStripText(song_.title + " - " + song_.artist, 0);
-    }
-    song_.lyricsUrl.append(WithoutBackslashes(song_.lrcLink));
-    const Bytes lyric = Download(song_.lyricsUrl, kMaxLyricBytes);
+    });
     if (cancelled_) return;
     song_.lyricText = LyricTextFromBytes(lyric);
 }

@@ -12,6 +12,7 @@
 // anything. A program that quits during a wait cancels the same way.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "platform/WakeableWait.h"
@@ -76,8 +77,10 @@ private:
     Text Get(const Text& pathAndQuery);
     // After a request: tells the view once when a run of requests finds nothing answering.
     void NoteReachability(const HttpRequestComponent* component);
-    // Runs DownloadBytes off the window's thread; empty when cancelled.
-    Bytes Download(const Text& url, qint64 maxBytes);
+    // Runs DownloadBytes off the window's thread; empty when cancelled. `meanwhile`, when given,
+    // runs on the window's thread once the download is under way (at once without a url), so
+    // that its work takes nothing from the wait.
+    Bytes Download(const Text& url, qint64 maxBytes, const std::function<void()>& meanwhile = {});
 
     HttpRequest& http_;
     CurrentSong& song_;
@@ -90,7 +93,8 @@ private:
     bool unreachableTold_ = false;
     // Raised by Cancel for the download in flight; shared with its thread.
     std::shared_ptr<std::atomic<bool>> stopDownload_;
-    // The lyric files' and covers' kept-alive connections; used by one download thread at a time.
+    // The lyric files' and covers' kept-alive connections, drawn from the pool the service's
+    // requests use too; used by one download thread at a time.
     std::unique_ptr<OneShotConnections> downloads_;
 };
 

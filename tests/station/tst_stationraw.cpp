@@ -94,7 +94,7 @@ private slots:
     void initTestCase();
     void answers_data();
     void answers();
-    void keptAliveForFiveRequests();
+    void keptAliveForAHundredRequests();
 
 private:
     RunningStation station_{QStringLiteral(LUMORA_DEMO_LIBRARY)};
@@ -109,7 +109,7 @@ void TestStationRaw::answers_data() {
     QTest::addColumn<QByteArray>("expected");  // normalised; %SIZE% the size of song 101's MP3
     QTest::addColumn<QByteArray>("body");      // "mp3:FROM-TO": those bytes of song 101's MP3
 
-    const QByteArray keep = "Keep-Alive: timeout=5, max=5\n";
+    const QByteArray keep = "Keep-Alive: timeout=5, max=100\n";
     const QByteArray json = "Content-Type: application/json; charset=utf-8\n";
     const QByteArray mp3 = "Accept-Ranges: bytes\n";
     const QByteArray empty = R"({"errorCode":22000,"data":{"songList":[]}})";
@@ -214,15 +214,16 @@ void TestStationRaw::answers() {
     }
 }
 
-// Four answers keep the connection; the fifth says "Connection: close" and the station closes.
-void TestStationRaw::keptAliveForFiveRequests() {
+// Ninety-nine answers keep the connection (a client's song starts in a row, four requests each);
+// the hundredth says "Connection: close" and the station closes.
+void TestStationRaw::keptAliveForAHundredRequests() {
     Connection connection(station_.port());
     QVERIFY(connection.IsOpen());
-    for (int request = 1; request <= 5; ++request) {
+    for (int request = 1; request <= 100; ++request) {
         const QByteArray answer = connection.Ask(Get("/lrc/107.lrc"));
         QVERIFY2(answer.startsWith("HTTP/1.1 404 Not Found\r\n"), answer.constData());
-        QCOMPARE(answer.contains("\r\nKeep-Alive: timeout=5, max=5\r\n"), request < 5);
-        QCOMPARE(answer.contains("\r\nConnection: close\r\n"), request == 5);
+        QCOMPARE(answer.contains("\r\nKeep-Alive: timeout=5, max=100\r\n"), request < 100);
+        QCOMPARE(answer.contains("\r\nConnection: close\r\n"), request == 100);
     }
     QVERIFY(connection.ClosedByStation());
 }

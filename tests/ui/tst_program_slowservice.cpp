@@ -2,7 +2,7 @@
 // answers: the window keeps answering the window manager while a song start waits; a newer
 // 下一曲 replaces a start still waiting; a close during a request ends the program at once with
 // the user's files saved as at any close; and a start at full speed makes the same requests in the
-// same order as it always has.
+// same order as it always has, on one kept-alive connection.
 #include <poll.h>
 #include <signal.h>
 #include <xcb/xcb.h>
@@ -276,6 +276,8 @@ private slots:
     void closeDuringRequestEndsAtOnce_data();
     void closeDuringRequestEndsAtOnce();
     void normalStartAsksAsBefore();
+    void songStartAsksOnOneConnection_data();
+    void songStartAsksOnOneConnection();
 };
 
 void ProgramSlowServiceTest::initTestCase() {
@@ -443,6 +445,56 @@ void ProgramSlowServiceTest::normalStartAsksAsBefore() {
         used.insert(log.at(i).connection);
     qInfo("connections opened for the song start's four requests: %lld",
           static_cast<long long>(used.size()));
+}
+
+// Each song start's four requests, song link, lyric file, song info and cover, go in that order on
+// the one kept-alive connection that carried the start-up's playlist; the stream comes on a
+// connection of its own. A second start finds that connection still open and uses it again.
+void ProgramSlowServiceTest::songStartAsksOnOneConnection_data() {
+    QTest::addColumn<int>("starts");
+    QTest::newRow("the first song start: on the playlist's connection") << 1;
+    QTest::newRow("the next song start: on the connection the one before kept") << 2;
+}
+
+void ProgramSlowServiceTest::songStartAsksOnOneConnection() {
+    QFETCH(int, starts);
+    SlowService service;
+    QVERIFY(service.Start());
+    RunningProgram program;
+    QVERIFY(program.Start(service));
+    for (int song = 1; song <= starts; ++song) {
+        // A second click, not the second half of a double click.
+        if (song > 1) QTest::qWait(600);
+        Click(program.window(), NextSongPoint());
+        const QByteArray stream = "/mp3/" + QByteArray::number(song) + ".mp3";
+        QVERIFY(WaitUntil([&] { return service.Asked(stream); }, kWaitMs));
+    }
+    const QList<SlowService::Request> log = service.Log();
+    QVERIFY(!log.isEmpty());
+    QCOMPARE(log.at(0).line,
+             QByteArray("GET /dev/api/?tn=playlist&id=public_tuijian_rege HTTP/1.1"));
+    const int kept = log.at(0).connection;
+    for (int song = 1; song <= starts; ++song) {
+        const QByteArray id = QByteArray::number(song);
+        const QList<QByteArray> expected{kSongLink + id, "/lrc/" + id + ".lrc",
+                                         "/data/music/songinfo?songIds=" + id,
+                                         "/cover/" + id + ".jpg"};
+        QList<QByteArray> asked;
+        QSet<int> connections;
+        QSet<int> streamConnections;
+        for (const SlowService::Request& request : log) {
+            const QByteArray target = request.line.split(' ').value(1);
+            if (expected.contains(target)) {
+                asked.append(target);
+                connections.insert(request.connection);
+            } else if (target == "/mp3/" + id + ".mp3") {
+                streamConnections.insert(request.connection);
+            }
+        }
+        QCOMPARE(asked, expected);
+        QCOMPARE(connections, QSet<int>{kept});
+        QVERIFY(!streamConnections.isEmpty() && !streamConnections.contains(kept));
+    }
 }
 
 int main(int argc, char** argv) {
