@@ -341,11 +341,14 @@ private:
             close(lockFd);
             xwaylandDisplay_ = QStringLiteral(":%1").arg(number);
             if (!written) return QStringLiteral("cannot write the X lock file");
-            socketPath_ = Listen(path, false);
+            // The abstract name may be taken by an X server whose files are out of sight (in
+            // another mount namespace): then the next number.
             socketAbstract_ = Listen(path, true);
-            if (socketPath_ < 0 || socketAbstract_ < 0)
-                return QStringLiteral("cannot listen for XWayland's clients");
-            return {};
+            if (socketAbstract_ >= 0) socketPath_ = Listen(path, false);
+            if (socketPath_ >= 0) return {};
+            CloseSockets();
+            QFile::remove(LockPath());
+            xwaylandDisplay_.clear();
         }
         return QStringLiteral("no free X display number for XWayland");
     }
