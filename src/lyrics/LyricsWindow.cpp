@@ -246,6 +246,7 @@ void LyricsWindow::SetTopmost(bool on) {
         // window keeps it where and as it is.
         window->overrideWindowFlags(flags);
         handle->setFlags(flags);
+        SetX11StripType(window);
     } else {
         window->setWindowFlags(flags);
     }

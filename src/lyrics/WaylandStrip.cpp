@@ -188,7 +188,7 @@ struct WaylandStrip::Listeners {
         }
     }
     static void Axis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
-    static void Frame(void*, wl_pointer*) {}
+    static void Frame(void* data, wl_pointer*) { Of(data)->Frame(); }
     static void AxisSource(void*, wl_pointer*, uint32_t) {}
     static void AxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
     static void AxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
@@ -213,7 +213,13 @@ struct WaylandStrip::Listeners {
                                wl_fixed_t dx, wl_fixed_t dy, wl_fixed_t, wl_fixed_t) {
         WaylandStrip* strip = Of(data);
         if (!strip->dragging) return;
-        strip->DragTo(strip->travelled + QPointF(wl_fixed_to_double(dx), wl_fixed_to_double(dy)));
+        const QPointF step(wl_fixed_to_double(dx), wl_fixed_to_double(dy));
+        if (!strip->Framed()) {
+            strip->DragTo(strip->travelled + step);
+            return;
+        }
+        strip->frameRelative += step;
+        strip->frameHasRelative = true;
     }
     static constexpr zwp_relative_pointer_v1_listener relativeListener{RelativeMotion};
 };
@@ -382,6 +388,29 @@ void WaylandStrip::Motion(QPointF local) {
     // Without relative movements, the wlroots way: positions during a drag are measured against
     // the surface's place at the press.
     if (dragging && !globals->relativePointer) DragTo(local - pressed);
+    frameHasMotion = dragging;
+}
+
+bool WaylandStrip::Framed() const {
+    return globals->pointer &&
+           wl_pointer_get_version(globals->pointer) >= WL_POINTER_FRAME_SINCE_VERSION;
+}
+
+void WaylandStrip::Frame() {
+    if (dragging && globals->relativePointer) {
+        if (frameHasRelative) {
+            DragTo(travelled + frameRelative);
+        } else if (frameHasMotion) {
+            // A move without a relative movement: the pointing device gives positions only (a
+            // tablet, a virtual machine's pointer, a nested compositor's window), and the
+            // compositor (KWin) sends no relative movement for it. As on wlroots, the positions
+            // are measured against the surface's place at the press.
+            DragTo(pointer - pressed);
+        }
+    }
+    frameHasMotion = false;
+    frameHasRelative = false;
+    frameRelative = QPointF();
 }
 
 void WaylandStrip::DragTo(QPointF newTravelled) {

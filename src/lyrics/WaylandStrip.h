@@ -60,6 +60,10 @@ private:
     void ApplyPlace();
     void Attach();
     void Motion(QPointF local);
+    // The end of a group of pointer events (a frame): a drag takes the group's movement.
+    void Frame();
+    // Whether the pointer's events come in frames (from wl_pointer version 5 on).
+    bool Framed() const;
     // The pointer has travelled `travelled` since the press that began the drag.
     void DragTo(QPointF travelled);
 
@@ -90,6 +94,12 @@ private:
     QPointF pressed;
     QPointF travelled;
     QPoint dragged;
+    // What the current frame of pointer events brought during a drag: a position, relative
+    // movements (summed). Relative movements win; a frame with a position only moves the strip
+    // by the position.
+    bool frameHasMotion = false;
+    bool frameHasRelative = false;
+    QPointF frameRelative;
 };
 
 }  // namespace lumora

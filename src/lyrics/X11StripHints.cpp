@@ -46,6 +46,42 @@ void AddSkipStates(xcb_connection_t* connection, xcb_window_t window) {
                         XCB_ATOM_ATOM, 32, static_cast<uint32_t>(missing.size()), missing.data());
 }
 
+// Puts KDE's on-screen-display type first in the window's _NET_WM_WINDOW_TYPE list, keeping
+// Qt's types (utility, ...) after it. KWin hides utility windows whose application is not the
+// active one (its "hide utility windows for inactive applications", on by default), and Qt
+// makes every Qt::Tool window a utility window and a transient of the program's other windows:
+// so KDE would hide the strip whenever another program is active. An on-screen display KWin
+// keeps shown, above others, out of task bars and without focus. Window managers take the first
+// type of the list they know, so the others (openbox, ...) still see a utility window. Qt writes
+// its own list again when the window's flags change, so this is done before every mapping. Only
+// while the window stays on top: KWin keeps an on-screen display above every other window.
+void PreferOnScreenDisplayType(xcb_connection_t* connection, const QWidget* strip,
+                               xcb_window_t window) {
+    if (!(strip->windowFlags() & Qt::WindowStaysOnTopHint)) return;
+    const xcb_atom_t property = X11Atom("_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t display = X11Atom("_KDE_NET_WM_WINDOW_TYPE_ON_SCREEN_DISPLAY");
+    if (property == XCB_ATOM_NONE || display == XCB_ATOM_NONE) return;
+    std::vector<xcb_atom_t> types{display};
+    const auto cookie = xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 32);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        if (count > 0 && data[0] == display) {
+            std::free(reply);
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+            if (data[i] != display) types.push_back(data[i]);
+    }
+    std::free(reply);
+    // Every window manager must find a type of the common set in the list.
+    const xcb_atom_t utility = X11Atom("_NET_WM_WINDOW_TYPE_UTILITY");
+    if (types.size() == 1) types.push_back(utility);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(types.size()), types.data());
+}
+
 xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window) {
     xcb_get_geometry_reply_t* reply =
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
@@ -137,6 +173,7 @@ void ConfirmStates(const QPointer<QWidget>& window, int left) {
 
 void MapWithStates(xcb_connection_t* connection, QWidget* window, xcb_window_t id) {
     AddSkipStates(connection, id);
+    PreferOnScreenDisplayType(connection, window, id);
     window->show();
     RequestStripStates(connection, window, id);
     xcb_flush(connection);
@@ -190,6 +227,14 @@ void SetX11StripHints(QWidget* window, const QByteArray& className) {
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
                         8, static_cast<uint32_t>(value.size()), value.constData());
     AddSkipStates(connection, id);
+    PreferOnScreenDisplayType(connection, window, id);
+    xcb_flush(connection);
+}
+
+void SetX11StripType(QWidget* window) {
+    xcb_connection_t* connection = X11Connection();
+    if (!window || !connection || !window->windowHandle()) return;
+    PreferOnScreenDisplayType(connection, window, static_cast<xcb_window_t>(window->winId()));
     xcb_flush(connection);
 }
 

@@ -4,6 +4,7 @@
 // strip, and no entry in task bars or pagers. A window manager may drop a window's states when
 // the window is unmapped (openbox does), and Qt writes back only its own (above others), so the
 // strip's states are written again before every mapping and asked of the window manager after it.
+// For KWin the window is an on-screen display as well as a utility window (see SetX11StripType).
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -17,6 +18,12 @@ namespace lumora {
 // _NET_WM_STATE_SKIP_PAGER on `window`'s native window, creating that window if needed. Call
 // before the window is first shown. Does nothing on platforms other than X11.
 void SetX11StripHints(QWidget* window, const QByteArray& className);
+
+// While `window` has Qt::WindowStaysOnTopHint, puts KDE's on-screen-display type ahead of the
+// types Qt gave the native window, so that KWin does not hide the strip while another program is
+// active; other window managers keep seeing a utility window. The show functions do it before
+// every mapping; call it after changing the flags of a native window. Off X11 nothing.
+void SetX11StripType(QWidget* window);
 
 // Shows `window` with the strip's states: skip taskbar, skip pager and, while the window has
 // Qt::WindowStaysOnTopHint, above others. A window already shown is left alone. A window hidden

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QSizeF>
 #include <algorithm>
 #include <cstdlib>
 
@@ -51,6 +52,48 @@ inline QRgb Mix(QRgb a, QRgb b, double t) {
     const auto channel = [t](int from, int to) { return int(from + (to - from) * t + 0.5); };
     return qRgb(channel(qRed(a), qRed(b)), channel(qGreen(a), qGreen(b)),
                 channel(qBlue(a), qBlue(b)));
+}
+
+// Whether the picture shows `strip` over white at `where` (device pixels): the strip's opaque
+// pixels in their colour, its clear ones white. `wrong` counts the pixels that are not. A
+// compositor that scales the strip's buffer by `factor` (output scale over buffer scale) blends
+// neighbouring pixels: then only pixels amid opaque or amid clear ones are checked, a little
+// more loosely.
+inline bool ShowsOverWhite(const QImage& screen, const QImage& strip, QPoint where, int& wrong,
+                           qreal factor = 1) {
+    wrong = 0;
+    if (screen.isNull()) {
+        wrong = -1;
+        return false;
+    }
+    const bool exact = factor == 1;
+    const int margin = exact ? 0 : 2;
+    const int tolerance = exact ? 8 : 24;
+    const QSize shownSize = (QSizeF(strip.size()) * factor).toSize();
+    for (int y = 0; y < shownSize.height(); ++y)
+        for (int x = 0; x < shownSize.width(); ++x) {
+            const QPoint at = where + QPoint(x, y);
+            if (!screen.rect().contains(at)) {
+                ++wrong;
+                continue;
+            }
+            const QPoint source(int((x + 0.5) / factor), int((y + 0.5) / factor));
+            const QRgb drawn =
+                strip.pixel(source.x() < strip.width() ? source.x() : strip.width() - 1,
+                            source.y() < strip.height() ? source.y() : strip.height() - 1);
+            const int alpha = qAlpha(drawn);
+            if (alpha != 0 && alpha != 255) continue;
+            bool uniform = true;
+            for (int dy = -margin; uniform && dy <= margin; ++dy)
+                for (int dx = -margin; uniform && dx <= margin; ++dx) {
+                    const QPoint near = source + QPoint(dx, dy);
+                    uniform = !strip.rect().contains(near) || qAlpha(strip.pixel(near)) == alpha;
+                }
+            if (!uniform) continue;
+            const QRgb shown = screen.pixel(at);
+            wrong += ColourDistance(shown, alpha == 0 ? qRgb(255, 255, 255) : drawn) > tolerance;
+        }
+    return wrong == 0;
 }
 
 }  // namespace lumora::test

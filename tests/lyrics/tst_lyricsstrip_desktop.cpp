@@ -22,18 +22,6 @@ using namespace lumora::test;
 
 namespace {
 
-// The window is mapped and its ancestors too, as the X server has it now.
-bool Viewable(const QWidget* window) {
-    xcb_connection_t* connection = X11Connection();
-    const auto cookie =
-        xcb_get_window_attributes(connection, static_cast<xcb_window_t>(window->winId()));
-    xcb_get_window_attributes_reply_t* reply =
-        xcb_get_window_attributes_reply(connection, cookie, nullptr);
-    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(reply);
-    return viewable;
-}
-
 QString WindowId(const QWidget* window) {
     return QString::number(window->winId());
 }

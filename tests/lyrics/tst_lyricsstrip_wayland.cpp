@@ -19,6 +19,7 @@
 #include "lyrics/WaylandStrip.h"
 #include "platform/CodePage.h"
 #include "support/SwayHeadless.h"
+#include "support/WaylandWitness.h"
 
 using namespace lumora;
 using namespace lumora::test;
@@ -28,114 +29,12 @@ namespace {
 constexpr int kOutputWidth = 1920;
 constexpr int kOutputHeight = 1080;
 
-// The witness window: a native client under the strip, and the compositor's pointer.
-class Witness {
-public:
-    bool Start(const SwayHeadless& sway, QSize extent) {
-        process.setProcessEnvironment(sway.ClientEnvironment());
-        process.start(QStringLiteral(LUMORA_WAYLAND_WITNESS),
-                      {QStringLiteral("lumora-witness"),
-                       QStringLiteral("%1x%2").arg(extent.width()).arg(extent.height())});
-        return process.waitForStarted(5000) && WaitFor("ready\n");
-    }
-    ~Witness() {
-        if (process.state() == QProcess::NotRunning) return;
-        process.write("quit\n");
-        if (!process.waitForFinished(3000)) process.kill();
-        process.waitForFinished(1000);
-    }
-    // A line seen in the witness's output from now on (or before, not yet taken).
-    bool WaitFor(const QByteArray& line, int ms = 5000) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < ms) {
-            log += process.readAllStandardOutput();
-            const qsizetype at = log.indexOf(line);
-            if (at >= 0) {
-                log.remove(0, at + line.size());
-                return true;
-            }
-            process.waitForReadyRead(50);
-            QCoreApplication::processEvents();
-        }
-        return false;
-    }
-    // What the witness reported that has not been taken yet.
-    QByteArray Unread() {
-        QTest::qWait(300);
-        log += process.readAllStandardOutput();
-        return log;
-    }
-    void Forget() {
-        Unread();
-        log.clear();
-    }
-    void Send(const QByteArray& command) {
-        process.write(command + '\n');
-        process.waitForBytesWritten(1000);
-    }
-    void Move(QPoint at) { Send(QStringLiteral("move %1 %2").arg(at.x()).arg(at.y()).toLatin1()); }
-    // Moves there and clicks, giving the strip's event loop time between the steps.
-    void ClickAt(QPoint at) {
-        Move(at);
-        QTest::qWait(100);
-        Send("down");
-        QTest::qWait(100);
-        Send("up");
-    }
-
-    QProcess process;
-    QByteArray log;
-};
-
 // The output's picture as the compositor shows it (device pixels).
 QImage OutputPicture(const SwayHeadless& sway) {
     QImage image;
     image.loadFromData(
         sway.Tool("grim", {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-")}));
     return image.convertToFormat(QImage::Format_ARGB32);
-}
-
-// Whether the picture shows `strip` over white at `where` (device pixels): the strip's opaque
-// pixels in their colour, its clear ones white. `wrong` counts the pixels that are not. A
-// compositor that scales the strip's buffer by `factor` (output scale over buffer scale) blends
-// neighbouring pixels: then only pixels amid opaque or amid clear ones are checked, a little
-// more loosely.
-bool ShowsOverWhite(const QImage& screen, const QImage& strip, QPoint where, int& wrong,
-                    qreal factor = 1) {
-    wrong = 0;
-    if (screen.isNull()) {
-        wrong = -1;
-        return false;
-    }
-    const bool exact = factor == 1;
-    const int margin = exact ? 0 : 2;
-    const int tolerance = exact ? 8 : 24;
-    const QSize shownSize = (QSizeF(strip.size()) * factor).toSize();
-    for (int y = 0; y < shownSize.height(); ++y)
-        for (int x = 0; x < shownSize.width(); ++x) {
-            const QPoint at = where + QPoint(x, y);
-            if (!screen.rect().contains(at)) {
-                ++wrong;
-                continue;
-            }
-            const QPoint source(int((x + 0.5) / factor), int((y + 0.5) / factor));
-            const QRgb drawn =
-                strip.pixel(source.x() < strip.width() ? source.x() : strip.width() - 1,
-                            source.y() < strip.height() ? source.y() : strip.height() - 1);
-            const int alpha = qAlpha(drawn);
-            if (alpha != 0 && alpha != 255) continue;
-            bool uniform = true;
-            for (int dy = -margin; uniform && dy <= margin; ++dy)
-                for (int dx = -margin; uniform && dx <= margin; ++dx) {
-                    const QPoint near = source + QPoint(dx, dy);
-                    uniform = !strip.rect().contains(near) || qAlpha(strip.pixel(near)) == alpha;
-                }
-            if (!uniform) continue;
-            const QRgb shown = screen.pixel(at);
-            wrong += ColourDistance(shown, alpha == 0 ? qRgb(255, 255, 255) : drawn) > tolerance;
-        }
-    return wrong == 0;
 }
 
 // The nodes of sway's window tree whose field `key` is `value`, and whether any is focused.
@@ -169,7 +68,7 @@ private:
     // platform: 100 units from the output's left edge, on its bottom edge.
     void ShowStrip(LyricsWindow& strip);
     // At output scale `outputScale`: the witness window over the output, the strip above it.
-    void ShowOverWitness(Witness& witness, LyricsWindow& strip, qreal outputScale);
+    void ShowOverWitness(WaylandWitness& witness, LyricsWindow& strip, qreal outputScale);
     // Where the strip's top-left corner is on the output, in its units.
     QPoint StripCorner(const LyricsWindow& strip) const;
     void SetScale(qreal scale);
@@ -204,10 +103,13 @@ void TestStripOnWayland::ShowStrip(LyricsWindow& strip) {
     QVERIFY(!strip.GetHandle()->isVisible());
 }
 
-void TestStripOnWayland::ShowOverWitness(Witness& witness, LyricsWindow& strip, qreal outputScale) {
+void TestStripOnWayland::ShowOverWitness(WaylandWitness& witness, LyricsWindow& strip,
+                                         qreal outputScale) {
     SetScale(outputScale);
-    QVERIFY2(witness.Start(sway, QSize(kOutputWidth, kOutputHeight) / outputScale),
-             qPrintable(witness.log));
+    QVERIFY2(
+        witness.Start(sway.ClientEnvironment(), QSize(kOutputWidth, kOutputHeight) / outputScale),
+        qPrintable(witness.log));
+    QVERIFY2(witness.HasPointer(), "sway offered the witness no virtual pointer");
     ShowStrip(strip);
 }
 
@@ -230,7 +132,7 @@ void TestStripOnWayland::layerSurfaceAtItsPlaceAtTheOutputsScale_data() {
 void TestStripOnWayland::layerSurfaceAtItsPlaceAtTheOutputsScale() {
     QFETCH(qreal, outputScale);
     QFETCH(qreal, bufferScale);
-    Witness witness;
+    WaylandWitness witness;
     LyricsWindow strip;
     ShowOverWitness(witness, strip, outputScale);
     if (QTest::currentTestFailed()) return;
@@ -258,7 +160,7 @@ void TestStripOnWayland::layerSurfaceAtItsPlaceAtTheOutputsScale() {
 }
 
 void TestStripOnWayland::clicksBetweenTheLettersReachTheWindowBelow() {
-    Witness witness;
+    WaylandWitness witness;
     LyricsWindow strip;
     ShowOverWitness(witness, strip, 1);
     if (QTest::currentTestFailed()) return;
@@ -287,7 +189,7 @@ void TestStripOnWayland::clicksBetweenTheLettersReachTheWindowBelow() {
 }
 
 void TestStripOnWayland::pressOnALetterDragsTheStrip() {
-    Witness witness;
+    WaylandWitness witness;
     LyricsWindow strip;
     ShowOverWitness(witness, strip, 1);
     if (QTest::currentTestFailed()) return;
@@ -317,7 +219,7 @@ void TestStripOnWayland::pressOnALetterDragsTheStrip() {
 }
 
 void TestStripOnWayland::hiddenStripLeavesTheOutput() {
-    Witness witness;
+    WaylandWitness witness;
     LyricsWindow strip;
     ShowOverWitness(witness, strip, 1);
     if (QTest::currentTestFailed()) return;
