@@ -148,7 +148,7 @@ class TestStripOnXWayland : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void shownAtOnceAtItsPlaceAboveAFocusedNativeWindow_data() { Compositors(); }
+    void shownAtOnceAtItsPlaceAboveAFocusedNativeWindow_data();
     void shownAtOnceAtItsPlaceAboveAFocusedNativeWindow();
     void clickBetweenTheLettersReachesTheWindowBelow_data();
     void clickBetweenTheLettersReachesTheWindowBelow();
@@ -171,7 +171,9 @@ private:
     // the focus as a new window does (white, it tells the strip's pixels from the desktop's);
     // waits until the strip shows its picture at its place above it, shown by its making alone
     // (no hide and show again).
-    void ShowOverWitness(NestedCompositor& compositor, StripHost& strip, WitnessWindow& witness);
+    // With `witnessFirst`, the native window is there before the strip is made.
+    void ShowOverWitness(NestedCompositor& compositor, StripHost& strip, WitnessWindow& witness,
+                         bool witnessFirst = false);
     // A left click at `at` on the output, the pointer moved there from `from` (a letter of the
     // strip, so that the pointer leaves it). With `entersWitness`, the click waits until the
     // witness has the pointer (and does not come when it never gets it).
@@ -237,10 +239,11 @@ bool TestStripOnXWayland::WaitShown(NestedCompositor& compositor, const QImage& 
 }
 
 void TestStripOnXWayland::ShowOverWitness(NestedCompositor& compositor, StripHost& strip,
-                                          WitnessWindow& witness) {
+                                          WitnessWindow& witness, bool witnessFirst) {
+    if (witnessFirst) QVERIFY2(witness.Start(compositor), witness.Reported().constData());
     const QString why = strip.Start(compositor);
     QVERIFY2(why.isEmpty(), qPrintable(why));
-    QVERIFY2(witness.Start(compositor), witness.Reported().constData());
+    if (!witnessFirst) QVERIFY2(witness.Start(compositor), witness.Reported().constData());
     int wrong = 0;
     QVERIFY2(WaitShown(compositor, strip.picture, kStripPlace, wrong),
              qPrintable(QStringLiteral("%1 pixels wrong").arg(wrong)));
@@ -267,11 +270,32 @@ void TestStripOnXWayland::ClickAt(NestedCompositor& compositor, LineProcess& wit
         QSKIP(qPrintable(failures.value(kind))); \
     }
 
+void TestStripOnXWayland::shownAtOnceAtItsPlaceAboveAFocusedNativeWindow_data() {
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<bool>("witnessFirst");
+    QTest::addColumn<QString>("open");
+    QTest::newRow("mutter: the native window mapped after the strip")
+        << Kind::Mutter << false << QString();
+    QTest::newRow("mutter: the strip made over a native window")
+        << Kind::Mutter << true << QString();
+    QTest::newRow("weston: the native window mapped after the strip")
+        << Kind::Weston << false << QString();
+    // What the README says under "Wayland desktops".
+    QTest::newRow("weston: the strip made over a native window, known not to show at times")
+        << Kind::Weston << true
+        << QStringLiteral(
+               "under weston a strip made while another window is shown was in some "
+               "runs not drawn at all until shown again; not yet understood");
+}
+
 void TestStripOnXWayland::shownAtOnceAtItsPlaceAboveAFocusedNativeWindow() {
+    QFETCH(bool, witnessFirst);
+    QFETCH(QString, open);
+    if (!open.isEmpty()) QSKIP(qPrintable(open));
     START_COMPOSITOR(compositor);
     StripHost strip;
     WitnessWindow witness;
-    ShowOverWitness(*compositor, strip, witness);
+    ShowOverWitness(*compositor, strip, witness, witnessFirst);
     if (QTest::currentTestFailed()) return;
     QCOMPARE(strip.Where(), kStripPlace);
 }
