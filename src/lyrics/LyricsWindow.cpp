@@ -61,9 +61,12 @@ bool LyricsWindow::Create(std::optional<int> width, std::optional<int> height) {
     if (!fits(rect.width()) || !fits(rect.height())) return false;
 
     auto strip = std::make_shared<WindowOwner>();
-    strip->window =
-        new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                 Qt::WindowDoesNotAcceptFocus);
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                            Qt::WindowDoesNotAcceptFocus;
+    // Where the window manager would neither keep the strip above others nor leave it where it
+    // is put, the strip goes around it (see X11StripBypassesWindowManager).
+    if (X11StripBypassesWindowManager()) flags |= Qt::X11BypassWindowManagerHint;
+    strip->window = new QWidget(nullptr, flags);
     QWidget* stripWindow = strip->window;
     stripWindow->setObjectName(QString::fromLatin1(kLyricsWindowClass));
     stripWindow->setWindowTitle(QString::fromLatin1(kLyricsWindowClass));

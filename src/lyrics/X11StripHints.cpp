@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace lumora {
@@ -215,6 +216,45 @@ quint32 X11Atom(const char* name) {
     const quint32 atom = reply ? reply->atom : quint32{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
+}
+
+namespace {
+
+// The first 32-bit value of `window`'s property `name` of type `type`, if it has one.
+std::optional<uint32_t> Cardinal(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
+                                 xcb_atom_t type) {
+    const auto cookie = xcb_get_property(connection, 0, window, name, type, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    std::optional<uint32_t> value;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return value;
+}
+
+}  // namespace
+
+bool X11StripBypassesWindowManager() {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection) return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen) return false;
+    // A window manager that follows the desktop hints names a window of its own on the root
+    // window while it runs.
+    const std::optional<uint32_t> check =
+        Cardinal(connection, screen->root, X11Atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (!check || *check == XCB_WINDOW_NONE) return false;
+    const auto cookie = xcb_get_property(connection, 0, screen->root, X11Atom("_NET_SUPPORTED"),
+                                         XCB_ATOM_ATOM, 0, 4096);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    bool above = false;
+    if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const auto* end = atoms + xcb_get_property_value_length(reply) / 4;
+        above = std::find(atoms, end, X11Atom("_NET_WM_STATE_ABOVE")) != end;
+    }
+    std::free(reply);
+    return !above;
 }
 
 void SetX11StripHints(QWidget* window, const QByteArray& className) {

@@ -14,6 +14,15 @@ struct xcb_connection_t;
 
 namespace lumora {
 
+// Whether the strip's window goes around the X11 window manager (override-redirect): when a
+// window manager runs that cannot keep a window above others, as it says by leaving
+// _NET_WM_STATE_ABOVE out of the root window's _NET_SUPPORTED (weston's window manager for
+// XWayland). That one also frames the window with a shadow, puts it where it likes and ignores
+// the program's moves, so the strip is placed, moved and stacked by the program and the
+// compositor alone there. False off X11, without a window manager, and under any window manager
+// that supports the state (openbox, mutter, KWin).
+bool X11StripBypassesWindowManager();
+
 // Sets WM_CLASS (instance and class both `className`) and adds _NET_WM_STATE_SKIP_TASKBAR and
 // _NET_WM_STATE_SKIP_PAGER on `window`'s native window, creating that window if needed. Call
 // before the window is first shown. Does nothing on platforms other than X11.

@@ -193,9 +193,16 @@ public:
     // Runs an X client tool against this server (needs the application object); its standard
     // output, empty on failure.
     QString Run(const QString& program, const QStringList& arguments) const {
-        QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display_));
+        return RunTool(environment, program, arguments);
+    }
+
+    // Runs `program` in `environment` (needs the application object); its standard output,
+    // empty on failure or after ten seconds.
+    static QString RunTool(const QProcessEnvironment& environment, const QString& program,
+                           const QStringList& arguments) {
+        QProcess tool;
         tool.setProcessEnvironment(environment);
         tool.start(program, arguments);
         if (!tool.waitForFinished(10000)) {

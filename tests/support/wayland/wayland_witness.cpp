@@ -3,7 +3,10 @@
 // where its buttons went down, and a virtual pointer that the test drives through standard
 // input, so that clicks go through the compositor's own input path.
 //
-//   wayland_witness APP_ID WIDTHxHEIGHT      (the size of the pointer's space, the output's)
+//   wayland_witness APP_ID WIDTHxHEIGHT [maximized]
+// WIDTHxHEIGHT: the size of the pointer's space, the output's. "maximized" asks the compositor to
+// fill its work area with the window, so that it lies under whatever the test shows; a
+// compositor without a virtual pointer (mutter, weston) gets its input from elsewhere.
 // Output lines: "ready" once the window is shown and the pointer made, "enter X Y",
 // "press X Y", "release X Y" (X, Y in the window's units). Input lines: "move X Y", "down",
 // "up" (left button), "quit".
@@ -155,7 +158,7 @@ void Command(Witness& w, const std::string& line) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: wayland_witness APP_ID WIDTHxHEIGHT\n");
+        std::fprintf(stderr, "usage: wayland_witness APP_ID WIDTHxHEIGHT [maximized]\n");
         return 2;
     }
     Witness w;
@@ -187,6 +190,7 @@ int main(int argc, char** argv) {
     xdg_toplevel_add_listener(w.toplevel, &toplevelListener, &w);
     xdg_toplevel_set_app_id(w.toplevel, argv[1]);
     xdg_toplevel_set_title(w.toplevel, argv[1]);
+    if (argc > 3 && std::strcmp(argv[3], "maximized") == 0) xdg_toplevel_set_maximized(w.toplevel);
     wl_surface_commit(w.surface);
     while (!w.shown)
         if (wl_display_dispatch(w.display) < 0) return 1;
