@@ -40,6 +40,7 @@ Needs: Xvfb, xdotool, pulseaudio, pulseaudio-utils (parec, pactl), sox with MP3 
 
 import argparse
 import bisect
+import re
 import os
 import shutil
 import signal
@@ -358,9 +359,47 @@ def window_pid(env, window):
     return int(found) if found.isdigit() else None
 
 
+# Where resident memory lies, by what is mapped: (title, pattern on the mapping's file name or
+# kind). The first pattern that matches takes the mapping.
+MAPPING_GROUPS = [
+    ("Qt (Lumora: Qt 6 Core, Gui, Widgets, D-Bus, Svg, xcb; Audacious: Qt 5 Core)",
+     r"^libQt[56]|^libqxcb|inputcontextplugin"),
+    ("GTK 2 and GLib (gtk, gdk, glib, gio, gobject, cairo, pango, pixman, atk, pixbuf, rsvg)",
+     r"^lib(gtk|gdk|glib|gio|gobject|gmodule|cairo|pango|pixman|atk|rsvg|xml2|fribidi|thai|"
+     r"datrie)"),
+    ("libcurl and the libraries it links (OpenSSL, GnuTLS, Kerberos, LDAP, SSH, RTMP, IDN)",
+     r"^lib(curl|ssl|crypto|gnutls|p11-kit|krb5|k5crypto|gssapi|com_err|keyutils|ldap|lber|"
+     r"sasl2|ssh2|rtmp|nettle|hogweed|gmp|tasn1|unistring|idn2|psl|nghttp2|brotli|resolv)"),
+    ("font files (mapped by FreeType)", r"\.(ttc|ttf|otf)$"),
+    ("ICU", r"^libicu"),
+    ("sound (PulseAudio, ALSA, libsndfile and its codecs, decoders)",
+     r"^lib(pulse|asound|sndfile|FLAC|vorbis|opus|ogg|mp3lame|mpg123|asyncns)"),
+    ("heap, anonymous memory, stacks", r"^\[(heap|anon|stack)\]$|^$"),
+    ("the program and its plugins", r"^(lumora|audacious)$|^libaud|^[a-z0-9-]+\.so$"),
+]
+
+
+def resident_by_group(pid):
+    """{group title: resident MiB} from the process's memory map; "other" for the rest."""
+    groups = dict.fromkeys([title for title, _ in MAPPING_GROUPS] + ["other"], 0.0)
+    name = ""
+    with open(f"/proc/{pid}/smaps") as smaps:
+        for line in smaps:
+            parts = line.split()
+            if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
+                name = os.path.basename(parts[5]) if len(parts) > 5 else ""
+            elif parts[0] == "Rss:":
+                title = next((title for title, pattern in MAPPING_GROUPS
+                              if re.search(pattern, name)), "other")
+                groups[title] += int(parts[1]) / 1024
+    return groups
+
+
 def add_memory(figures, when, pid):
     for kind, value in memory_mib(pid).items():
         figures[f"{kind} {when}"] = value
+    if when == "idle":
+        figures["groups idle"] = resident_by_group(pid)
 
 
 def wait_window(env, search, started, timeout=30):
@@ -639,6 +678,19 @@ def table(runs):
     return "\n".join(lines)
 
 
+def mapping_table(runs):
+    """Resident memory idle by what is mapped, medians over the runs, and the difference."""
+    lines = ["| resident idle, by mapping (MiB) | Lumora | Audacious | difference |",
+             "|---|---|---|---|"]
+    for title in [title for title, _ in MAPPING_GROUPS] + ["other"]:
+        values = [median([run["groups idle"][title] for run in runs[program]
+                          if "groups idle" in run]) for program in ("lumora", "audacious")]
+        cells = ["—" if v is None else f"{v:.1f}" for v in values]
+        difference = "—" if None in values else f"{values[0] - values[1]:+.1f}"
+        lines.append(f"| {title} | {cells[0]} | {cells[1]} | {difference} |")
+    return "\n".join(lines)
+
+
 def main():
     top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -672,6 +724,8 @@ def main():
         bench.teardown()
         shutil.rmtree(work, ignore_errors=True)
     print(table(runs))
+    print()
+    print(mapping_table(runs))
 
 
 if __name__ == "__main__":
