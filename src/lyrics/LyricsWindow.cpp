@@ -83,6 +83,7 @@ bool LyricsWindow::Create(std::optional<int> width, std::optional<int> height) {
     if (auto layer = WaylandStrip::Connect(kLyricsWindowClass))
         StripProcedure::Of(stripWindow)->UseLayerSurface(std::move(layer));
     // Shown at once; it stays invisible until the first Redraw gives it a picture.
+    hidden = false;
     ShowStrip(stripWindow);
     return true;
 }
@@ -194,6 +195,7 @@ const QString& LyricsWindow::FontFamily() const {
 }
 
 void LyricsWindow::Show() {
+    hidden = false;
     // Drawn before the window maps, so that it never shows a line it no longer has.
     if (drawDue) Draw();
     ShowStrip(window);
@@ -204,14 +206,8 @@ void LyricsWindow::SetDrawOnlyWhenShown(bool on) {
     if (!on && drawDue) Draw();
 }
 
-bool LyricsWindow::Shown() const {
-    const StripProcedure* procedure = StripProcedure::Of(window);
-    if (const WaylandStrip* layer = procedure ? procedure->LayerSurface() : nullptr)
-        return layer->Shown();
-    return window && window->isVisible();
-}
-
 void LyricsWindow::Hide() {
+    hidden = true;
     HideStrip(window);
 }
 
@@ -287,7 +283,7 @@ void LyricsWindow::SetText(const Text& newText, std::optional<int> newProgress) 
 }
 
 void LyricsWindow::Redraw() {
-    if (drawOnlyWhenShown && !Shown()) {
+    if (drawOnlyWhenShown && hidden) {
         drawDue = true;
         return;
     }

@@ -155,7 +155,6 @@ private:
     void Present();
     // Renders (unless the picture is current) and presents, shown or not.
     void Draw();
-    bool Shown() const;
 
     QPointer<QWidget> window;
     std::shared_ptr<WindowOwner> owner;
@@ -182,6 +181,9 @@ private:
     // False once text, progress, style or size differ from what `picture` shows.
     bool pictureCurrent = false;
     bool drawOnlyWhenShown = false;
+    // Hide was called after the last Show or Create. Kept here rather than read from the
+    // window, which the window manager may map some time after Show.
+    bool hidden = false;
     // A Redraw was skipped while the window was hidden: Show draws.
     bool drawDue = false;
 };
