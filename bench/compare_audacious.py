@@ -14,11 +14,16 @@ configuration an earlier start wrote (a start before the measured runs writes it
 counted), each in its own process (the one that owns its window, not a wrapper that started it),
 with a session bus.
 
-Figures, as medians over the runs:
-  - start to window mapped;
+Figures, as medians over the runs, with the least and the most of them in brackets:
+  - start to window mapped, and the CPU time the process used until then (all its threads): on a
+    loaded machine the first follows the load, the second much less;
   - memory idle (2 s after the window) and playing (3 s after the first sound), each as RSS
     (resident), PSS (resident, shared pages divided among the processes that share them) and USS
-    (private to the process): shared libraries count fully in RSS, in part in PSS, not in USS;
+    (private to the process): shared libraries count fully in RSS, in part in PSS, not in USS.
+    PSS and USS of libraries and fonts follow what else runs on the machine (a page another
+    process maps is shared, else private; Lumora's Qt 6 and Audacious's GTK 2 are shared with
+    different programs), so the anonymous memory (heap, stacks, buffers), which is each
+    program's own whatever runs beside it, is given too;
   - CPU share over 30 s of playback (Lumora with the desktop lyrics strip shown): the program's
     own, and the desktop's (the program's plus the X server's and the sound server's over the
     same time, since drawing and sound cost there too);
@@ -35,6 +40,7 @@ Needs: Xvfb, xdotool, pulseaudio, pulseaudio-utils (parec, pactl), sox with MP3 
 
 import argparse
 import bisect
+import re
 import os
 import shutil
 import signal
@@ -305,7 +311,10 @@ def make_library(folder):
 
 
 def memory_mib(pid):
-    """{"rss", "pss", "uss"} of the process in MiB, from its summed memory map."""
+    """{"rss", "pss", "uss", "anon"} of the process in MiB, from its summed memory map. PSS and
+    USS of mapped files depend on what else runs: a library page that another process maps too
+    is shared, otherwise private. Anonymous memory (heap, stacks, buffers) is the process's own
+    whatever runs beside it."""
     fields = {}
     with open(f"/proc/{pid}/smaps_rollup") as rollup:
         for line in rollup:
@@ -313,13 +322,19 @@ def memory_mib(pid):
             if len(parts) >= 2 and parts[0].endswith(":") and parts[1].isdigit():
                 fields[parts[0][:-1]] = int(parts[1])
     return {"rss": fields["Rss"] / 1024, "pss": fields["Pss"] / 1024,
-            "uss": (fields["Private_Clean"] + fields["Private_Dirty"]) / 1024}
+            "uss": (fields["Private_Clean"] + fields["Private_Dirty"]) / 1024,
+            "anon": fields["Anonymous"] / 1024}
 
 
 def cpu_ticks(pid):
     with open(f"/proc/{pid}/stat") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])  # utime, stime
+
+
+def cpu_seconds(pid):
+    """The CPU time the process (all its threads, ended ones too) has used so far."""
+    return cpu_ticks(pid) / os.sysconf("SC_CLK_TCK")
 
 
 def cpu_shares(pids, seconds=30):
@@ -344,9 +359,47 @@ def window_pid(env, window):
     return int(found) if found.isdigit() else None
 
 
+# Where resident memory lies, by what is mapped: (title, pattern on the mapping's file name or
+# kind). The first pattern that matches takes the mapping.
+MAPPING_GROUPS = [
+    ("Qt (Lumora: Qt 6 Core, Gui, Widgets, D-Bus, Svg, xcb; Audacious: Qt 5 Core)",
+     r"^libQt[56]|^libqxcb|inputcontextplugin"),
+    ("GTK 2 and GLib (gtk, gdk, glib, gio, gobject, cairo, pango, pixman, atk, pixbuf, rsvg)",
+     r"^lib(gtk|gdk|glib|gio|gobject|gmodule|cairo|pango|pixman|atk|rsvg|xml2|fribidi|thai|"
+     r"datrie)"),
+    ("libcurl and the libraries it links (OpenSSL, GnuTLS, Kerberos, LDAP, SSH, RTMP, IDN)",
+     r"^lib(curl|ssl|crypto|gnutls|p11-kit|krb5|k5crypto|gssapi|com_err|keyutils|ldap|lber|"
+     r"sasl2|ssh2|rtmp|nettle|hogweed|gmp|tasn1|unistring|idn2|psl|nghttp2|brotli|resolv)"),
+    ("font files (mapped by FreeType)", r"\.(ttc|ttf|otf)$"),
+    ("ICU", r"^libicu"),
+    ("sound (PulseAudio, ALSA, libsndfile and its codecs, decoders)",
+     r"^lib(pulse|asound|sndfile|FLAC|vorbis|opus|ogg|mp3lame|mpg123|asyncns)"),
+    ("heap, anonymous memory, stacks", r"^\[(heap|anon|stack)\]$|^$"),
+    ("the program and its plugins", r"^(lumora|audacious)$|^libaud|^[a-z0-9-]+\.so$"),
+]
+
+
+def resident_by_group(pid):
+    """{group title: resident MiB} from the process's memory map; "other" for the rest."""
+    groups = dict.fromkeys([title for title, _ in MAPPING_GROUPS] + ["other"], 0.0)
+    name = ""
+    with open(f"/proc/{pid}/smaps") as smaps:
+        for line in smaps:
+            parts = line.split()
+            if re.match(r"^[0-9a-f]+-[0-9a-f]+ ", line):
+                name = os.path.basename(parts[5]) if len(parts) > 5 else ""
+            elif parts[0] == "Rss:":
+                title = next((title for title, pattern in MAPPING_GROUPS
+                              if re.search(pattern, name)), "other")
+                groups[title] += int(parts[1]) / 1024
+    return groups
+
+
 def add_memory(figures, when, pid):
     for kind, value in memory_mib(pid).items():
         figures[f"{kind} {when}"] = value
+    if when == "idle":
+        figures["groups idle"] = resident_by_group(pid)
 
 
 def wait_window(env, search, started, timeout=30):
@@ -505,8 +558,9 @@ class Bench:
             stop_process(process)
             with open(os.path.join(folder, "stderr.log")) as stderr:
                 raise RuntimeError("no window; the program wrote: " + stderr.read()[-2000:])
-        time.sleep(2)
         pid = window_pid(self.env, window) or process.pid
+        figures["start cpu"] = cpu_seconds(pid)
+        time.sleep(2)
         add_memory(figures, "idle", pid)
 
         def click(x, y):
@@ -544,8 +598,9 @@ class Bench:
         process = self.start(["audacious"], stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL, env=env)
         window, figures["window"] = wait_window(env, ["--class", "^audacious$"], started)
-        time.sleep(2)
         pid = window_pid(env, window) or process.pid
+        figures["start cpu"] = cpu_seconds(pid)
+        time.sleep(2)
         add_memory(figures, "idle", pid)
         audtool("playlist-clear")()  # what the last run left
         for _ in range(6):
@@ -572,15 +627,19 @@ def median(values):
 
 
 def table(runs):
-    """The figures of both programs as medians, with the ratio Lumora/Audacious."""
+    """The figures of both programs as medians (with the least and the most of the runs), with
+    the ratio of the medians Lumora/Audacious."""
     rows = [
         ("start to window mapped", "window", 1000, "ms"),
+        ("CPU time from start to window mapped", "start cpu", 1000, "ms"),
         ("RSS idle", "rss idle", 1, "MiB"),
         ("PSS idle", "pss idle", 1, "MiB"),
         ("USS idle", "uss idle", 1, "MiB"),
+        ("anonymous idle (heap, stacks)", "anon idle", 1, "MiB"),
         ("RSS playing", "rss playing", 1, "MiB"),
         ("PSS playing", "pss playing", 1, "MiB"),
         ("USS playing", "uss playing", 1, "MiB"),
+        ("anonymous playing", "anon playing", 1, "MiB"),
         ("CPU over 30 s playing (Lumora: strip shown)", "cpu", 1, "% of a core"),
         ("desktop CPU over the same 30 s (program + X server + sound server)", "desktop cpu", 1,
          "% of a core"),
@@ -607,12 +666,28 @@ def table(runs):
                     f"{sum(d[1] == h for d in drops)}/{len(runs[program])} {h}"
                     for h in hows) + ")" if drops else ""
             else:
-                value = median([run[key] for run in runs[program]])
-                note = ""
+                known = [run[key] for run in runs[program] if run.get(key) is not None]
+                value = median(known)
+                # The spread over the runs: on a loaded machine times and CPU shares vary.
+                note = (f" ({min(known) * scale:.1f}–{max(known) * scale:.1f})"
+                        if len(known) > 1 else "")
             values.append(value)
             cells.append("—" if value is None else f"{value * scale:.1f} {shown_unit}{note}")
         ratio = ("—" if None in values or values[1] == 0 else f"{values[0] / values[1]:.2f}")
         lines.append(f"| {title} | {cells[0]} | {cells[1]} | {ratio} |")
+    return "\n".join(lines)
+
+
+def mapping_table(runs):
+    """Resident memory idle by what is mapped, medians over the runs, and the difference."""
+    lines = ["| resident idle, by mapping (MiB) | Lumora | Audacious | difference |",
+             "|---|---|---|---|"]
+    for title in [title for title, _ in MAPPING_GROUPS] + ["other"]:
+        values = [median([run["groups idle"][title] for run in runs[program]
+                          if "groups idle" in run]) for program in ("lumora", "audacious")]
+        cells = ["—" if v is None else f"{v:.1f}" for v in values]
+        difference = "—" if None in values else f"{values[0] - values[1]:+.1f}"
+        lines.append(f"| {title} | {cells[0]} | {cells[1]} | {difference} |")
     return "\n".join(lines)
 
 
@@ -649,6 +724,8 @@ def main():
         bench.teardown()
         shutil.rmtree(work, ignore_errors=True)
     print(table(runs))
+    print()
+    print(mapping_table(runs))
 
 
 if __name__ == "__main__":

@@ -86,6 +86,7 @@ bool LyricsWindow::Create(std::optional<int> width, std::optional<int> height) {
     if (auto layer = WaylandStrip::Connect(kLyricsWindowClass))
         StripProcedure::Of(stripWindow)->UseLayerSurface(std::move(layer));
     // Shown at once; it stays invisible until the first Redraw gives it a picture.
+    hidden = false;
     ShowStrip(stripWindow);
     return true;
 }
@@ -143,13 +144,12 @@ void LyricsWindow::SetFont(const Text& face, int size, std::optional<bool> bold,
                       (underline.value_or(false) ? kUnderline : 0);
     font = FindFont(face + FallbackFaces(), size, style);
     pictureCurrent = false;
+    fontFamily.reset();
     if (!font) {
-        fontFamily.clear();
         fontSize = 0;
         fontStyle = 0;
         return;
     }
-    fontFamily = QFontInfo(*font).family();
     fontSize = static_cast<float>(font->pixelSize());
     fontStyle = (font->bold() ? kBold : 0) | (font->italic() ? kItalic : 0) |
                 (font->underline() ? kUnderline : 0);
@@ -192,11 +192,25 @@ void LyricsWindow::SetHighlightColors(int colour1, int colour2, int outline, int
                kind);
 }
 
+const QString& LyricsWindow::FontFamily() const {
+    if (!fontFamily) fontFamily = font ? QFontInfo(*font).family() : QString();
+    return *fontFamily;
+}
+
 void LyricsWindow::Show() {
+    hidden = false;
+    // Drawn before the window maps, so that it never shows a line it no longer has.
+    if (drawDue) Draw();
     ShowStrip(window);
 }
 
+void LyricsWindow::SetDrawOnlyWhenShown(bool on) {
+    drawOnlyWhenShown = on;
+    if (!on && drawDue) Draw();
+}
+
 void LyricsWindow::Hide() {
+    hidden = true;
     HideStrip(window);
 }
 
@@ -273,6 +287,15 @@ void LyricsWindow::SetText(const Text& newText, std::optional<int> newProgress) 
 }
 
 void LyricsWindow::Redraw() {
+    if (drawOnlyWhenShown && hidden) {
+        drawDue = true;
+        return;
+    }
+    Draw();
+}
+
+void LyricsWindow::Draw() {
+    drawDue = false;
     if (width < 1 || height < 1) return;
     const qreal ratio = PixelRatio();
     if (!pictureCurrent || picture.devicePixelRatio() != ratio ||

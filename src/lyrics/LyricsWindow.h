@@ -73,8 +73,16 @@ public:
     virtual void SetTextColors(int colour1, int colour2, int outline, int kind);
     // The same for the highlighted share of the text.
     virtual void SetHighlightColors(int colour1, int colour2, int outline, int kind);
-    virtual void Show();  // shows the window without taking the focus
+    // Shows the window without taking the focus; first draws what changed while it was hidden
+    // (see SetDrawOnlyWhenShown).
+    virtual void Show();
     virtual void Hide();
+    // On: while the window is hidden, SetText, Redraw and the style operations only note what
+    // changed, and the picture is drawn and presented when Show makes the strip visible again.
+    // Nobody sees a hidden strip, so a program that keeps it hidden neither renders lines nor
+    // opens the strip's large font face. Off (the default): every SetText and Redraw renders
+    // and presents at once, shown or not.
+    void SetDrawOnlyWhenShown(bool on);
     // Moves and/or resizes the window; a value not given keeps the current one. The picture
     // keeps the size fixed by Create. (A moved window repaints from its picture either way.)
     virtual void Move(std::optional<int> left = {}, std::optional<int> top = {},
@@ -117,7 +125,9 @@ public:
     // The font the strip draws with, if any, and its readings: family, pixel size, style bits
     // (bold 1, italic 2, underline 4).
     const std::optional<QFont>& Font() const { return font; }
-    const QString& FontFamily() const { return fontFamily; }
+    // The family the font really draws with. Resolved on first asking: resolving it opens the
+    // font face.
+    const QString& FontFamily() const;
     float FontSize() const { return fontSize; }
     int FontStyle() const { return fontStyle; }
     int ShadowOffset() const { return shadowOffset; }
@@ -143,6 +153,8 @@ private:
     qreal PixelRatio() const;
     void Render(qreal ratio);
     void Present();
+    // Renders (unless the picture is current) and presents, shown or not.
+    void Draw();
 
     QPointer<QWidget> window;
     std::shared_ptr<WindowOwner> owner;
@@ -163,10 +175,17 @@ private:
     std::optional<QFont> font;
     int fontStyle = 0;
     float fontSize = 0;
-    QString fontFamily;
+    // Filled by FontFamily; reset with each new font.
+    mutable std::optional<QString> fontFamily;
     std::optional<QBrush> backgroundBrush;
     // False once text, progress, style or size differ from what `picture` shows.
     bool pictureCurrent = false;
+    bool drawOnlyWhenShown = false;
+    // Hide was called after the last Show or Create. Kept here rather than read from the
+    // window, which the window manager may map some time after Show.
+    bool hidden = false;
+    // A Redraw was skipped while the window was hidden: Show draws.
+    bool drawDue = false;
 };
 
 }  // namespace lumora

@@ -14,8 +14,23 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent), animation_(new QTimer
 
 void PictureBox::SetPicture(const Bytes& bytes) {
     bytes_ = bytes;
-    picture_ = bytes.isEmpty() ? QImage() : DecodePicture(bytes);
+    DecodeToFit();
     update();
+}
+
+void PictureBox::DecodeToFit() {
+    picture_ = bytes_.isEmpty() ? QImage() : DecodePicture(bytes_);
+    // A cover of 500 x 500 is 1 MB decoded and would be scaled down again at every repaint of
+    // a 70 x 70 box: it is kept at the size it is drawn.
+    const QSize pixels = size() * devicePixelRatioF();
+    if (picture_.isNull() || pixels.isEmpty()) return;
+    if (picture_.width() > pixels.width() || picture_.height() > pixels.height())
+        picture_ = picture_.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+void PictureBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!picture_.isNull()) DecodeToFit();
 }
 
 void PictureBox::SetDefaultPicture(const QImage& picture) {

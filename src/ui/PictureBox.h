@@ -2,9 +2,10 @@
 // A picture box of the form. Its picture is the bytes of an image file (JPEG or PNG); bytes that
 // are empty or decode to no picture show the box's default picture instead, so a failed cover
 // download leaves the default cover in sight. Pictures larger than the box are scaled down to fit
-// (aspect kept), smaller ones keep their size; either way centred. A box may also hold animation
-// frames, shown in turn while its animation runs and in place of the default picture. Presses stay
-// with the box; a left press is reported.
+// (aspect kept), smaller ones keep their size; either way centred. A large picture is kept decoded
+// at the size it is drawn, not in full (decoded again from its bytes when the box is resized). A
+// box may also hold animation frames, shown in turn while its animation runs and in place of the
+// default picture. Presses stay with the box; a left press is reported.
 
 #include <QImage>
 #include <QList>
@@ -46,9 +47,12 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void NextFrame();
+    // Decodes bytes_ into picture_, scaled down to the box's device pixels when larger.
+    void DecodeToFit();
 
     Bytes bytes_;
     QImage picture_;

@@ -180,6 +180,9 @@ void Program::OnCreated() {
     }
     state_->queue.cursor = 1;
     if (LyricsWindow* strip = state_->lyrics.get()) {
+        // The strip starts hidden and most runs never show it: its lines and its large font
+        // face wait until it is shown.
+        strip->SetDrawOnlyWhenShown(true);
         strip->Create();
         strip->SetDragMove(true);
         strip->SetNoClose(true);

@@ -101,6 +101,8 @@ private slots:
     void fontSearch();
     void sameTextKeepsThePictureNewTextRendersAgain();
     void paintCopiesThePictureRenderedWhileHidden();
+    void drawOnlyWhenShownWaitsForShow_data();
+    void drawOnlyWhenShownWaitsForShow();
     void unchangedPictureIsNotSentAgain_data();
     void unchangedPictureIsNotSentAgain();
     void closeIgnoredUntilTheSessionEnds_data();
@@ -644,6 +646,63 @@ void TestLyricsWindow::paintCopiesThePictureRenderedWhileHidden() {
     QCOMPARE(strip->Picture().cacheKey(), rendered);  // shown without drawing again
     const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(shown, Straight(strip->Picture()));
+}
+
+void TestLyricsWindow::drawOnlyWhenShownWaitsForShow_data() {
+    QTest::addColumn<bool>("onlyWhenShown");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("drawnWhileHidden");
+    QTest::newRow("only when shown: a new line waits for Show") << true << "text" << false;
+    QTest::newRow("only when shown: a new colour and a redraw wait for Show")
+        << true << "style" << false;
+    QTest::newRow("only when shown: a new face waits for Show") << true << "font" << false;
+    QTest::newRow("at once (the default): a hidden strip draws the new line")
+        << false << "text" << true;
+}
+
+// The picture a strip shows after hidden changes is the one a strip drawing at once has.
+void TestLyricsWindow::drawOnlyWhenShownWaitsForShow() {
+    QFETCH(bool, onlyWhenShown);
+    QFETCH(QString, change);
+    QFETCH(bool, drawnWhileHidden);
+    const auto apply = [&change](LyricsWindow& strip) {
+        if (change == "text") strip.SetText(kBlock + StringToText(QStringLiteral("隐藏")), 30);
+        if (change == "style") {
+            strip.SetTextColors(kGreen, kYellow, kBlue, 1);
+            strip.Redraw();
+        }
+        if (change == "font") {
+            strip.SetFont(StringToText(QStringLiteral("楷体")), 60, true);
+            strip.Redraw();
+        }
+    };
+    auto strip = PlainStrip();
+    auto reference = PlainStrip();
+    QVERIFY(strip && reference);
+    for (LyricsWindow* each : {strip.get(), reference.get()})
+        each->SetText(StringToText(QStringLiteral("欢迎")));
+    const qint64 before = strip->Picture().cacheKey();
+    QWidget* window = strip->GetHandle();
+    strip->SetDrawOnlyWhenShown(onlyWhenShown);
+    strip->Hide();
+    apply(*strip);
+    apply(*reference);
+    QCOMPARE(strip->Picture().cacheKey() != before, drawnWhileHidden);
+    QCOMPARE(StripProcedure::Of(window)->Presented().cacheKey(), strip->Picture().cacheKey());
+
+    strip->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(strip->Picture().cacheKey() != before);
+    QCOMPARE(StripProcedure::Of(window)->Presented().cacheKey(), strip->Picture().cacheKey());
+    QCOMPARE(Straight(strip->Picture()), Straight(reference->Picture()));
+    QCOMPARE(strip->FontFamily(), reference->FontFamily());
+    const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(shown, Straight(strip->Picture()));
+
+    // Shown, it draws each change at once again.
+    strip->SetText(kBlock);
+    reference->SetText(kBlock);
+    QCOMPARE(Straight(strip->Picture()), Straight(reference->Picture()));
 }
 
 void TestLyricsWindow::unchangedPictureIsNotSentAgain_data() {

@@ -3,7 +3,8 @@
 // server as a user's click is, shows the song's title and artist in the window's title and plays
 // it. Home pressed anywhere hides and shows the window; a window pushed above the top edge hides
 // and comes back when the pointer touches it; a second start reads back what the first one saved
-// at close. The exit clean-up destroys the objects in order, once each.
+// at close; the hidden lyrics strip draws what it was given only once it is shown. The exit
+// clean-up destroys the objects in order, once each.
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
@@ -15,6 +16,8 @@
 
 #include <QGroupBox>
 #include "favourites/Favourites.h"
+#include "lyrics/LyricsWindow.h"
+#include "lyrics/StripProcedure.h"
 #include "platform/CodePage.h"
 #include "service/SongIdQueue.h"
 
@@ -44,6 +47,14 @@ bool XClick(WId window, QPoint point) {
                {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
                 id, QString::number(point.x()), QString::number(point.y()), QStringLiteral("click"),
                 QStringLiteral("1")}) == 0;
+}
+
+// True when some pixel of `picture` is not fully transparent.
+bool HasInk(const QImage& picture) {
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) != 0) return true;
+    return false;
 }
 
 bool XDoTool(const QStringList& arguments) {
@@ -78,6 +89,8 @@ private slots:
     void homeKeyHidesAndShows();
     void windowAboveTopEdgeHidesAndComesBack();
     void secondStartReadsBackWhatTheFirstSaved();
+    void hiddenStripDrawsOnlyWhenShown_data();
+    void hiddenStripDrawsOnlyWhenShown();
     void exitCleanUpDestroysInOrderOnce();
 
 private:
@@ -210,6 +223,53 @@ void ProgramX11Test::secondStartReadsBackWhatTheFirstSaved() {
     QCOMPARE(panel.字体大小->SelectedIndex(), 5);
     QVERIFY(panel.字体下划线->isChecked());
     QCOMPARE(second.state().lyrics->FontSize(), 60);  // the saved style reached the strip
+}
+
+void ProgramX11Test::hiddenStripDrawsOnlyWhenShown_data() {
+    QTest::addColumn<int>("clicks");  // on 歌词显示, through the X server
+    QTest::newRow("never shown: the welcome line and the saved style given, nothing drawn") << 0;
+    QTest::newRow("shown by 歌词显示: the welcome line drawn and sent to the window") << 1;
+    QTest::newRow("hidden again: a new line waits, and is drawn when shown again") << 3;
+}
+
+// The strip starts hidden; what it is given meanwhile is drawn when it is shown, not before.
+void ProgramX11Test::hiddenStripDrawsOnlyWhenShown() {
+    QFETCH(int, clicks);
+    Program program(std::make_unique<ProgramState>(), "127.0.0.1:9", data_.path());
+    program.Start();
+    MainWindow& window = program.window();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    LyricsWindow& strip = *program.state().lyrics;
+    QWidget* stripWindow = strip.GetHandle();
+    QVERIFY(stripWindow != nullptr);
+    QVERIFY(!stripWindow->isVisible());
+    QVERIFY(strip.Picture().isNull());
+    QVERIFY(strip.Font());
+    PictureButton* toggle = window.音乐播放外形框->歌词显示;
+    qint64 drawn = strip.Picture().cacheKey();
+    for (int click = 1; click <= clicks; ++click) {
+        if (click == 3) {
+            window.SetStripText(Utf8ToText("第二行 line"), 0);
+            QCOMPARE(strip.Picture().cacheKey(), drawn);
+        }
+        // The pointer stays on the button after the first click (moving it there again with
+        // xdotool's --sync would wait for a move that never comes).
+        if (click == 1) {
+            // Off the button first, where an earlier row may have left it.
+            QVERIFY(
+                XDoTool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
+            QVERIFY(XClick(window.winId(), toggle->mapTo(&window, toggle->rect().center())));
+        } else {
+            QVERIFY(XDoTool({QStringLiteral("click"), QStringLiteral("1")}));
+        }
+        const bool shown = click % 2 == 1;
+        QTRY_COMPARE_WITH_TIMEOUT(stripWindow->isVisible(), shown, 5000);
+        if (!shown) continue;
+        QVERIFY(strip.Picture().cacheKey() != drawn);
+        drawn = strip.Picture().cacheKey();
+        QVERIFY(HasInk(strip.Picture()));
+        QCOMPARE(StripProcedure::Of(stripWindow)->Presented().cacheKey(), drawn);
+    }
 }
 
 int main(int argc, char** argv) {

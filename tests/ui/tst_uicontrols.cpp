@@ -73,6 +73,8 @@ private slots:
     void reportListSelection();
     void pictureBoxShows_data();
     void pictureBoxShows();
+    void pictureBoxKeepsWhatItDraws_data();
+    void pictureBoxKeepsWhatItDraws();
     void pictureBoxAnimation_data();
     void pictureBoxAnimation();
     void labelCaption_data();
@@ -453,6 +455,38 @@ void TestUiControls::pictureBoxShows() {
         QCOMPARE(QColor(shown.pixel(60, 60)), QColor(Qt::green));  // default, centred
         QVERIFY(QColor(shown.pixel(10, 10)) != QColor(Qt::green));
     }
+}
+
+void TestUiControls::pictureBoxKeepsWhatItDraws_data() {
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<QSize>("kept");
+    QTest::newRow("a large picture kept at the size it is drawn, not in full")
+        << QSize(600, 400) << QSize(120, 120) << QSize(120, 80);
+    QTest::newRow("a small picture kept as decoded")
+        << QSize(40, 20) << QSize(120, 120) << QSize(40, 20);
+    QTest::newRow("a box made larger: decoded again for it, still no larger than the picture")
+        << QSize(600, 400) << QSize(900, 300) << QSize(450, 300);
+}
+
+void TestUiControls::pictureBoxKeepsWhatItDraws() {
+    QFETCH(QSize, picture);
+    QFETCH(QSize, box);
+    QFETCH(QSize, kept);
+    PictureBox pictureBox;
+    pictureBox.resize(120, 120);
+    const QByteArray bytes = Png(picture.width(), picture.height(), Qt::red);
+    pictureBox.SetPicture(bytes);
+    pictureBox.resize(box);
+    // Drawn centred at the kept size, aspect kept (the grab delivers the resize first).
+    const QImage shown = pictureBox.grab().toImage();
+    QCOMPARE(pictureBox.Picture(), bytes);
+    QCOMPARE(pictureBox.ShownImage().size(), kept);
+    const QPoint centre(box.width() / 2, box.height() / 2);
+    QCOMPARE(QColor(shown.pixel(centre)), QColor(Qt::red));
+    const QPoint left((box.width() - kept.width()) / 2, centre.y());
+    QCOMPARE(QColor(shown.pixel(left + QPoint(1, 0))), QColor(Qt::red));
+    if (left.x() > 1) QVERIFY(QColor(shown.pixel(left - QPoint(2, 0))) != QColor(Qt::red));
 }
 
 void TestUiControls::pictureBoxAnimation_data() {
