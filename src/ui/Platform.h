@@ -29,4 +29,9 @@ private:
     int argc_ = 0;
 };
 
+// Whether the X server the program runs on is XWayland (its screens are named XWAYLAND...): a
+// Wayland desktop's compositor, not the X server, decides where windows go and where the pointer
+// is. False on another platform or without the X connection. After the QGuiApplication exists.
+bool OnXWayland();
+
 }  // namespace lumora

@@ -19,6 +19,7 @@
 #include "lyrics/WaylandStrip.h"
 #include "platform/CodePage.h"
 #include "support/SwayHeadless.h"
+#include "support/WaylandWitness.h"
 
 using namespace lumora;
 using namespace lumora::test;
@@ -29,64 +30,7 @@ constexpr int kOutputWidth = 1920;
 constexpr int kOutputHeight = 1080;
 
 // The witness window: a native client under the strip, and the compositor's pointer.
-class Witness {
-public:
-    bool Start(const SwayHeadless& sway, QSize extent) {
-        process.setProcessEnvironment(sway.ClientEnvironment());
-        process.start(QStringLiteral(LUMORA_WAYLAND_WITNESS),
-                      {QStringLiteral("lumora-witness"),
-                       QStringLiteral("%1x%2").arg(extent.width()).arg(extent.height())});
-        return process.waitForStarted(5000) && WaitFor("ready\n");
-    }
-    ~Witness() {
-        if (process.state() == QProcess::NotRunning) return;
-        process.write("quit\n");
-        if (!process.waitForFinished(3000)) process.kill();
-        process.waitForFinished(1000);
-    }
-    // A line seen in the witness's output from now on (or before, not yet taken).
-    bool WaitFor(const QByteArray& line, int ms = 5000) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < ms) {
-            log += process.readAllStandardOutput();
-            const qsizetype at = log.indexOf(line);
-            if (at >= 0) {
-                log.remove(0, at + line.size());
-                return true;
-            }
-            process.waitForReadyRead(50);
-            QCoreApplication::processEvents();
-        }
-        return false;
-    }
-    // What the witness reported that has not been taken yet.
-    QByteArray Unread() {
-        QTest::qWait(300);
-        log += process.readAllStandardOutput();
-        return log;
-    }
-    void Forget() {
-        Unread();
-        log.clear();
-    }
-    void Send(const QByteArray& command) {
-        process.write(command + '\n');
-        process.waitForBytesWritten(1000);
-    }
-    void Move(QPoint at) { Send(QStringLiteral("move %1 %2").arg(at.x()).arg(at.y()).toLatin1()); }
-    // Moves there and clicks, giving the strip's event loop time between the steps.
-    void ClickAt(QPoint at) {
-        Move(at);
-        QTest::qWait(100);
-        Send("down");
-        QTest::qWait(100);
-        Send("up");
-    }
-
-    QProcess process;
-    QByteArray log;
-};
+using Witness = WaylandWitness;
 
 // The output's picture as the compositor shows it (device pixels).
 QImage OutputPicture(const SwayHeadless& sway) {
@@ -206,8 +150,9 @@ void TestStripOnWayland::ShowStrip(LyricsWindow& strip) {
 
 void TestStripOnWayland::ShowOverWitness(Witness& witness, LyricsWindow& strip, qreal outputScale) {
     SetScale(outputScale);
-    QVERIFY2(witness.Start(sway, QSize(kOutputWidth, kOutputHeight) / outputScale),
-             qPrintable(witness.log));
+    QVERIFY2(
+        witness.Start(sway.ClientEnvironment(), QSize(kOutputWidth, kOutputHeight) / outputScale),
+        qPrintable(witness.log));
     ShowStrip(strip);
 }
 
