@@ -195,6 +195,8 @@ private:
     std::unique_ptr<SwayPlacement> sway_;
     std::optional<QPoint> placeWanted_;  // under sway: a place not yet taken
     int placeTries_ = 0;
+    std::optional<QPoint> placedAt_;  // under sway: placed there, not yet seen there
+    int placedWaited_ = 0;
 
     const CurrentSong& song_;
     std::optional<int> hotKeyId_;

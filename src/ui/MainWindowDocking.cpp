@@ -7,6 +7,7 @@
 
 #include "ui/EdgeDocking.h"
 #include "ui/MainWindow.h"
+#include "ui/Platform.h"
 #include "ui/SwayPlacement.h"
 
 namespace lumora {
@@ -19,6 +20,8 @@ constexpr int kSlideAnswerSteps = 30;
 constexpr int kSlideOtherSteps = 5;
 // Docking steps sway has to show the window at the size asked before the placement is given up.
 constexpr int kPlaceSteps = 100;
+// Docking steps at most that docking waits for sway to show the window where it was placed.
+constexpr int kSettleSteps = 20;
 
 QSize ScreenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -41,6 +44,14 @@ void MainWindow::DockToEdges() {
     if (screen.isEmpty()) return;
     // Until sway has put the window at its place, its frame is sway's choice, not the window's.
     if (placeWanted_) return TryPlacing();
+    // sway's answer and the pointer's crossing (an enter or leave as the window moves under it)
+    // reach the window after a placement: docking waits for the window to be there, and a step
+    // more for the pointer.
+    if (placedAt_) {
+        if (frameGeometry().topLeft() != *placedAt_ && ++placedWaited_ < kSettleSteps) return;
+        placedAt_.reset();
+        return;
+    }
     if (slideAsked_ && SlideRefused()) return;  // shrunk now, or the answer not in yet
     const QRect frame = DockingFrame();
     QPoint pointer = QCursor::pos();
@@ -81,7 +92,10 @@ bool MainWindow::SlideRefused() {
     // Qt takes the place asked at once; the window manager's answer comes later and says
     // otherwise when it clamps the window into the screen, centres it or keeps it where it was.
     // An answer to an earlier request may come first: only one that stays counts.
-    const QPoint now = frameGeometry().topLeft();
+    // The client's place as the X server has it, turned into the frame's.
+    const std::optional<QPoint> server = XWindowPosition(winId());
+    const QPoint now = server ? *server - (geometry().topLeft() - frameGeometry().topLeft())
+                              : frameGeometry().topLeft();
     ++slideWaited_;
     if (now == *slideAsked_) {
         slideOther_ = 0;
@@ -118,6 +132,8 @@ void MainWindow::GrowBackAt(const QPoint& topLeft) {
 void MainWindow::TryPlacing() {
     switch (sway_->Place(winId(), *placeWanted_, size())) {
         case SwayPlacement::Result::Placed:
+            placedAt_ = placeWanted_;
+            placedWaited_ = 0;
             placeWanted_.reset();
             break;
         case SwayPlacement::Result::NotYet:

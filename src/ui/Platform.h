@@ -4,6 +4,8 @@
 // QApplication, before the application object exists; no environment variable is read.
 
 #include <QByteArray>
+#include <QPoint>
+#include <optional>
 #include <vector>
 
 namespace lumora {
@@ -33,5 +35,10 @@ private:
 // Wayland desktop's compositor, not the X server, decides where windows go and where the pointer
 // is. False on another platform or without the X connection. After the QGuiApplication exists.
 bool OnXWayland();
+
+// Where the X server has the top-left corner of the X window `window` on its root window: asked
+// by a round trip, for Qt keeps the place last asked for where a window manager answers a
+// refused move with the place the window already had. None without the X connection.
+std::optional<QPoint> XWindowPosition(unsigned long window);
 
 }  // namespace lumora
