@@ -17,7 +17,7 @@ namespace {
 // Docking steps (100 ms each) during which a window manager's answer to a slide is watched for,
 // and those in a row with the window elsewhere that make it a refusal.
 constexpr int kSlideAnswerSteps = 30;
-constexpr int kSlideOtherSteps = 5;
+constexpr int kSlideOtherSteps = 10;
 // Docking steps sway has to show the window at the size asked before the placement is given up.
 constexpr int kPlaceSteps = 100;
 // Docking steps at most that docking waits for sway to show the window where it was placed.
@@ -91,8 +91,9 @@ void MainWindow::PlaceAt(const QPoint& topLeft) {
 bool MainWindow::SlideRefused() {
     // Qt takes the place asked at once; the window manager's answer comes later and says
     // otherwise when it clamps the window into the screen, centres it or keeps it where it was.
-    // An answer to an earlier request may come first: only one that stays counts.
-    // The client's place as the X server has it, turned into the frame's.
+    // An answer to an earlier request may come first, and a window manager takes its time: only
+    // a place other than the one asked that stays a second counts. The client's place as the X
+    // server has it, turned into the frame's.
     const std::optional<QPoint> server = XWindowPosition(winId());
     const QPoint now = server ? *server - (geometry().topLeft() - frameGeometry().topLeft())
                               : frameGeometry().topLeft();
