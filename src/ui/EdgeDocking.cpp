@@ -78,4 +78,17 @@ QPoint InSightPosition(int left, int top, int width, int height, int screenWidth
     return QPoint(left, top);
 }
 
+QRect PartInSight(const QRect& frame, int screenWidth, int screenHeight) {
+    return frame.intersected(QRect(0, 0, screenWidth, screenHeight));
+}
+
+QPoint PointerAway(const QRect& frame, int screenWidth, int /*screenHeight*/) {
+    // Checks 3, 5 and 7 want the pointer in the first rows, the first columns or the last ones;
+    // 4, 6 and 8 hide a window whose bottom the pointer is below.
+    const int x = std::clamp(frame.left() + frame.width() / 2, kStrip,
+                             std::max(kStrip, screenWidth - kStrip));
+    const int y = std::max(kStrip, frame.top() + frame.height() + 1);
+    return QPoint(x, y);
+}
+
 }  // namespace lumora

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <optional>
 
 namespace lumora {
@@ -28,5 +29,18 @@ DockingMove EdgeDockingStep(int left, int top, int width, int height, int screen
 // which it is wholly on the screen and a pixel clear of the top, left and right edges, so no
 // docking step hides it again while the pointer is elsewhere. A window there already stays put.
 QPoint InSightPosition(int left, int top, int width, int height, int screenWidth, int screenHeight);
+
+// What a window slid out of sight to `frame` (outer frame, screen pixels) leaves on a screen of
+// `screenWidth` x `screenHeight`: the strip of 3 pixels along the edge it hides at. Where the
+// window manager keeps windows on the screen, the docked window shrinks to this part instead of
+// moving. Empty when no part of the frame is on the screen.
+QRect PartInSight(const QRect& frame, int screenWidth, int screenHeight);
+
+// A pointer position the docking steps read as away from the window `frame` and from the strip
+// that brings it back: below the window, between the left and right strips. For an X server that
+// knows the pointer only while it is over one of its own windows (XWayland: over a native window
+// of the desktop, the X pointer stays where it last was), the pointer being off this window is all
+// that is known.
+QPoint PointerAway(const QRect& frame, int screenWidth, int screenHeight);
 
 }  // namespace lumora

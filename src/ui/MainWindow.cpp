@@ -11,7 +11,6 @@
 #include "service/RadioService.h"
 #include "ui/Assets.h"
 #include "ui/ControlOps.h"
-#include "ui/EdgeDocking.h"
 #include "ui/FavouritesMenu.h"
 #include "ui/FavouritesPanel.h"
 #include "ui/FormStyle.h"
@@ -21,10 +20,12 @@
 #include "ui/PanelCutOut.h"
 #include "ui/PictureBox.h"
 #include "ui/PictureButton.h"
+#include "ui/Platform.h"
 #include "ui/PlayerView.h"
 #include "ui/ReportList.h"
 #include "ui/SettingsPanel.h"
 #include "ui/SliderBar.h"
+#include "ui/SwayPlacement.h"
 
 namespace lumora {
 
@@ -89,22 +90,35 @@ MainWindow::MainWindow(const CurrentSong& song, QWidget* parent) : QWidget(paren
                     {设置, 下载歌曲, 继续播放, view->歌词显示, view->暂停按钮, view->下一曲},
                     {view->图片框1}, 外形框1->InputControls());
     ConnectHandlers();
+    onXWayland_ = OnXWayland();
+    // sway centres a window when it maps: the design place is taken by its command socket.
+    if (onXWayland_) sway_ = SwayPlacement::FromEnvironment();
+    if (sway_) placeWanted_ = QPoint(kDesignLeft, kDesignTop);
     connect(时钟1, &FormTimer::ticked, this, &MainWindow::DockToEdges);
 }
 
 MainWindow::~MainWindow() = default;
 
 int MainWindow::WindowWidth() const {
-    return width() + kFrameWidth;
+    return (shrunk_ ? shrunk_->clientSize.width() : width()) + kFrameWidth;
 }
 
 void MainWindow::SetWindowWidth(int width) {
     const int client = width - kFrameWidth > 0 ? width - kFrameWidth : 1;
+    if (shrunk_) {
+        // Shrunk at an edge: the width it grows back to.
+        shrunk_->frame.setWidth(shrunk_->frame.width() + client - shrunk_->clientSize.width());
+        shrunk_->clientSize.setWidth(client);
+        return;
+    }
+    const QPoint place = frameGeometry().topLeft();
     setFixedSize(client, height());
+    // sway answers the resize by centring the window: it is put back.
+    if (sway_) placeWanted_ = place;
 }
 
 int MainWindow::WindowHeight() const {
-    return height() + kFrameHeight;
+    return (shrunk_ ? shrunk_->clientSize.height() : height()) + kFrameHeight;
 }
 
 Text MainWindow::WindowCaption() const {
@@ -130,19 +144,6 @@ Text MainWindow::LyricCaption() const {
 
 void MainWindow::SetLyricCaption(const Text& caption) {
     音乐播放外形框->标签2->SetCaption(caption);
-}
-
-void MainWindow::DockToEdges() {
-    if (!isVisible()) return;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    // The frame the window manager really draws, so exactly 3 pixels stay in sight when hidden.
-    const QRect frame = frameGeometry();
-    const QPoint pointer = QCursor::pos();
-    const DockingMove step =
-        EdgeDockingStep(frame.x(), frame.y(), frame.width(), frame.height(), screen->size().width(),
-                        screen->size().height(), pointer.x(), pointer.y());
-    if (step.position) move(*step.position);
 }
 
 void MainWindow::ShowMessage(const Text& title, const Text& text) {

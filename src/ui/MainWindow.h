@@ -15,6 +15,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "favourites/FavouritesView.h"
@@ -34,6 +35,7 @@ class Label;
 class PictureButton;
 class PlayerView;
 class SettingsPanel;
+class SwayPlacement;
 
 class MainWindow : public QWidget,
                    public SongView,
@@ -119,8 +121,20 @@ public:
 
     // The edge docking step of 时钟1: the window slides out of sight against the top, left and
     // right screen edges and comes back when the pointer touches the strip left on screen. Reads
-    // the window, the primary screen and the pointer afresh; does nothing while hidden.
+    // the window, the primary screen and the pointer afresh; does nothing while hidden. Where the
+    // window manager keeps the window on the screen (a slide asked for is answered elsewhere or
+    // not at all), the window shrinks to that strip instead, without its frame, and grows back to
+    // its size, frame and place (MainWindowDocking.cpp).
     void DockToEdges();
+    // Puts the window's outer frame at `topLeft` (screen pixels, off the screen too): by the X
+    // request, under sway by sway's command socket (SwayPlacement.h), and where the window manager
+    // refused a slide, by the strip. Every move of the program's own goes through here.
+    void PlaceAt(const QPoint& topLeft);
+    // The outer frame the docking steps see: the window's, or while it is shrunk to its strip, the
+    // one it slid to, which it gets back when shown.
+    QRect DockingFrame() const;
+    // Whether the window is shrunk to its strip at an edge.
+    bool ShrunkAtEdge() const { return shrunk_.has_value(); }
 
     // DownloadView: an information box of this window (OwnedMessageBox.h).
     void ShowMessage(const Text& title, const Text& text) override;
@@ -161,6 +175,28 @@ protected:
 private:
     void ConnectHandlers();
     QWidget* ControlNamed(const char* name) const;
+
+    // Docking's state (MainWindowDocking.cpp).
+    void ShrinkTo(const QRect& frame);
+    void GrowBackAt(const QPoint& topLeft);
+    bool SlideRefused();  // true: shrunk to the strip, or the answer not in yet
+    void TryPlacing();
+    struct Shrunk {
+        QRect frame;       // the outer frame it slid to
+        QSize clientSize;  // its size before shrinking
+        Qt::WindowFlags flags;
+    };
+    std::optional<Shrunk> shrunk_;
+    bool slideRefused_ = false;         // the window manager keeps the window on the screen
+    std::optional<QPoint> slideAsked_;  // a slide out of sight whose answer is watched for
+    int slideWaited_ = 0;               // docking steps since
+    int slideOther_ = 0;                // of them in a row with the window elsewhere
+    bool onXWayland_ = false;           // the X server knows the pointer only over its windows
+    std::unique_ptr<SwayPlacement> sway_;
+    std::optional<QPoint> placeWanted_;  // under sway: a place not yet taken
+    int placeTries_ = 0;
+    std::optional<QPoint> placedAt_;  // under sway: placed there, not yet seen there
+    int placedWaited_ = 0;
 
     const CurrentSong& song_;
     std::optional<int> hotKeyId_;

@@ -4,6 +4,8 @@
 // QApplication, before the application object exists; no environment variable is read.
 
 #include <QByteArray>
+#include <QPoint>
+#include <optional>
 #include <vector>
 
 namespace lumora {
@@ -28,5 +30,15 @@ private:
     std::vector<char*> pointers_;  // into storage_, then a terminating null
     int argc_ = 0;
 };
+
+// Whether the X server the program runs on is XWayland (its screens are named XWAYLAND...): a
+// Wayland desktop's compositor, not the X server, decides where windows go and where the pointer
+// is. False on another platform or without the X connection. After the QGuiApplication exists.
+bool OnXWayland();
+
+// Where the X server has the top-left corner of the X window `window` on its root window: asked
+// by a round trip, for Qt keeps the place last asked for where a window manager answers a
+// refused move with the place the window already had. None without the X connection.
+std::optional<QPoint> XWindowPosition(unsigned long window);
 
 }  // namespace lumora

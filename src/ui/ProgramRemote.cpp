@@ -32,10 +32,10 @@ void ProgramRemote::Raise() {
     }
     if (window.isMinimized()) window.showNormal();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect frame = window.frameGeometry();
+        const QRect frame = window.DockingFrame();
         const QPoint inSight = InSightPosition(frame.x(), frame.y(), frame.width(), frame.height(),
                                                screen->size().width(), screen->size().height());
-        if (inSight != frame.topLeft()) window.move(inSight);
+        if (inSight != frame.topLeft()) window.PlaceAt(inSight);
     }
     window.raise();
     window.activateWindow();

@@ -118,30 +118,6 @@ public:
     }
 };
 
-// Whether `screen` shows `strip` over white with its top-left corner at `where`: the strip's
-// opaque pixels in their colour, its clear ones white (anti-aliased edges are not checked).
-// `wrong` counts the pixels that are not.
-bool ShowsOverWhite(const QImage& screen, const QImage& strip, QPoint where, int& wrong) {
-    wrong = 0;
-    if (screen.isNull()) {
-        wrong = -1;
-        return false;
-    }
-    for (int y = 0; y < strip.height(); ++y)
-        for (int x = 0; x < strip.width(); ++x) {
-            const QRgb drawn = strip.pixel(x, y);
-            const int alpha = qAlpha(drawn);
-            if (alpha != 0 && alpha != 255) continue;
-            const QPoint at = where + QPoint(x, y);
-            if (!screen.rect().contains(at)) {
-                ++wrong;
-                continue;
-            }
-            wrong += ColourDistance(screen.pixel(at), alpha == 0 ? qRgb(255, 255, 255) : drawn) > 8;
-        }
-    return wrong == 0;
-}
-
 }  // namespace
 
 class TestStripOnXWayland : public QObject {

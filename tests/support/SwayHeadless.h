@@ -1,10 +1,11 @@
 #pragma once
 // A private sway compositor for tests of the program on a wlroots Wayland desktop: the headless
-// back end with one output, the pixman renderer, no XWayland (tests that need it say so), in a
+// back end with one output, the pixman renderer, XWayland only when asked for, in a
 // temporary directory of its own (runtime directory, home, configuration). sway refuses to run as
 // root, so under root it runs as the unprivileged user 65534 through setpriv; this process still
 // reaches its socket. Needs the application object (QProcess). Everything stops with the object.
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -30,8 +31,9 @@ public:
     }
 
     // Starts sway with an output of `width` x `height` pixels and waits until its Wayland and
-    // IPC sockets are there. Empty on success, else why it could not start.
-    QString Start(int width, int height) {
+    // IPC sockets are there; with `xwayland`, also until its X server lets this process's user
+    // in (XDisplay()). Empty on success, else why it could not start.
+    QString Start(int width, int height, bool xwayland = false) {
         const QString sway = QStandardPaths::findExecutable(QStringLiteral("sway"));
         if (sway.isEmpty()) return QStringLiteral("sway is not installed");
         dir_ = std::make_unique<QTemporaryDir>();
@@ -58,12 +60,24 @@ public:
         if (!config.open(QIODevice::WriteOnly))
             return QStringLiteral("cannot write the configuration");
         config.write(QStringLiteral("output HEADLESS-1 resolution %1x%2 position 0 0\n"
-                                    "xwayland disable\n"
+                                    "xwayland %3\n"
                                     "default_border none\n"
                                     "focus_follows_mouse no\n")
                          .arg(width)
                          .arg(height)
+                         .arg(xwayland ? QStringLiteral("enable") : QStringLiteral("disable"))
                          .toUtf8());
+        if (xwayland) {
+            // XWayland lets in only sway's user: this one is added, then the display named.
+            const passwd* account = getpwuid(geteuid());
+            const QString user = account ? QString::fromLocal8Bit(account->pw_name) : QString();
+            config.write(QStringLiteral("exec sh -c 'xhost +si:localuser:%1 >/dev/null && "
+                                        "printenv DISPLAY >\"$XDG_RUNTIME_DIR/display.part\" && "
+                                        "mv \"$XDG_RUNTIME_DIR/display.part\" "
+                                        "\"$XDG_RUNTIME_DIR/display\"'\n")
+                             .arg(user)
+                             .toUtf8());
+        }
         config.close();
         QFile::setPermissions(config.fileName(), QFile::ReadOwner | QFile::WriteOwner |
                                                      QFile::ReadGroup | QFile::ReadOther);
@@ -98,7 +112,12 @@ public:
                 if (!Msg({QStringLiteral("-t"), QStringLiteral("get_outputs")})
                          .contains("HEADLESS-1"))
                     break;
-                return {};
+                if (!xwayland) return {};
+                QFile display(run.filePath(QStringLiteral("display")));
+                if (display.open(QIODevice::ReadOnly)) {
+                    xDisplay_ = display.readAll().trimmed();
+                    if (!xDisplay_.isEmpty()) return {};
+                }
             }
             QThread::msleep(50);
         }
@@ -118,7 +137,12 @@ public:
             }
         }
         display_.clear();
+        xDisplay_.clear();
     }
+
+    // The X display of sway's XWayland (Start with `xwayland`), and sway's command socket.
+    QByteArray XDisplay() const { return xDisplay_; }
+    QString IpcSocket() const { return ipc_; }
 
     // WAYLAND_DISPLAY and XDG_RUNTIME_DIR for a client of this compositor.
     QByteArray WaylandDisplay() const { return display_; }
@@ -160,6 +184,7 @@ private:
     QByteArray display_;
     QString runtime_;
     QString ipc_;
+    QByteArray xDisplay_;
 };
 
 }  // namespace lumora::test

@@ -17,13 +17,13 @@ class WaylandWitness : public ChildOutput {
 public:
     // Starts the witness with `environment` (a compositor's client environment); `extent` is
     // the size of the virtual pointer's space, the output's in its units. True once it is shown
-    // (with a virtual pointer where the compositor offers one; see HasPointer).
-    bool Start(const QProcessEnvironment& environment, QSize extent) {
+    // within `readyMs` (with a virtual pointer where the compositor offers one; see HasPointer).
+    bool Start(const QProcessEnvironment& environment, QSize extent, int readyMs = 5000) {
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(LUMORA_WAYLAND_WITNESS),
                       {QStringLiteral("lumora-witness"),
                        QStringLiteral("%1x%2").arg(extent.width()).arg(extent.height())});
-        if (!process.waitForStarted(5000) || !WaitFor("ready")) return false;
+        if (!process.waitForStarted(5000) || !WaitFor("ready", readyMs)) return false;
         // The line is "ready" or "ready without a pointer".
         while (!log.contains('\n') && process.waitForReadyRead(5000))
             log += process.readAllStandardOutput();

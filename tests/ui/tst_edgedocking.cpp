@@ -8,6 +8,8 @@
 using lumora::DockingMove;
 using lumora::EdgeDockingStep;
 using lumora::InSightPosition;
+using lumora::PartInSight;
+using lumora::PointerAway;
 
 namespace {
 
@@ -27,6 +29,10 @@ private slots:
     void step();
     void inSight_data();
     void inSight();
+    void partInSight_data();
+    void partInSight();
+    void pointerAway_data();
+    void pointerAway();
 };
 
 void TestEdgeDocking::step_data() {
@@ -197,6 +203,70 @@ void TestEdgeDocking::inSight() {
         QVERIFY2(!move.position,
                  qPrintable(QStringLiteral("pointer %1,%2").arg(pointer.x()).arg(pointer.y())));
     }
+}
+
+void TestEdgeDocking::partInSight_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("part");
+    // Window 400 x 300 on 1280 x 800, where the steps hide it.
+    QTest::newRow("hidden above: its last 3 rows along the top edge")
+        << QRect(300, 3 - 300, 400, 300) << QRect(300, 0, 400, 3);
+    QTest::newRow("hidden at the left: its last 3 columns along the left edge")
+        << QRect(3 - 400, 200, 400, 300) << QRect(0, 200, 3, 300);
+    QTest::newRow("hidden at the right: its first 3 columns along the right edge")
+        << QRect(1277, 200, 400, 300) << QRect(1277, 200, 3, 300);
+    QTest::newRow("from the top-right corner, hidden above a pixel short of the edge")
+        << QRect(879, -297, 400, 300) << QRect(879, 0, 400, 3);
+    QTest::newRow("in sight: all of it") << QRect(300, 200, 400, 300) << QRect(300, 200, 400, 300);
+    QTest::newRow("wholly off the screen: nothing") << QRect(-500, 200, 400, 300) << QRect();
+}
+
+void TestEdgeDocking::partInSight() {
+    QFETCH(QRect, frame);
+    QFETCH(QRect, part);
+    const QRect got = PartInSight(frame, 1280, 800);
+    QCOMPARE(got.isEmpty(), part.isEmpty());
+    if (!part.isEmpty()) QCOMPARE(got, part);
+}
+
+void TestEdgeDocking::pointerAway_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QList<int>>("checks");
+    QTest::addColumn<bool>("moves");
+    QTest::addColumn<QPoint>("position");
+    // Window 400 x 300 on 1280 x 800: a docked window hides, a hidden one stays, others stay.
+    QTest::newRow("docked at the top: hidden upwards")
+        << QRect(400, 0, 400, 300) << QList<int>{4} << true << QPoint(400, -297);
+    QTest::newRow("hidden above: stays hidden")
+        << QRect(400, -297, 400, 300) << QList<int>{4} << false << QPoint();
+    QTest::newRow("docked at the left: hidden to the left")
+        << QRect(0, 200, 400, 300) << QList<int>{6} << true << QPoint(-397, 200);
+    QTest::newRow("hidden at the left: stays hidden")
+        << QRect(-397, 200, 400, 300) << QList<int>{6} << false << QPoint();
+    QTest::newRow("docked at the right: hidden to the right")
+        << QRect(880, 200, 400, 300) << QList<int>{8} << true << QPoint(1277, 200);
+    QTest::newRow("hidden at the right: stays hidden, not brought back by check 7")
+        << QRect(1277, 200, 400, 300) << QList<int>{8} << false << QPoint();
+    QTest::newRow("docked at the top near the right edge: hidden upwards")
+        << QRect(879, 0, 400, 300) << QList<int>{4} << true << QPoint(879, -297);
+    QTest::newRow("in the middle: stays")
+        << QRect(400, 200, 400, 300) << QList<int>{} << false << QPoint();
+    QTest::newRow("at the bottom edge: stays")
+        << QRect(400, 500, 400, 300) << QList<int>{} << false << QPoint();
+}
+
+void TestEdgeDocking::pointerAway() {
+    QFETCH(QRect, frame);
+    QFETCH(QList<int>, checks);
+    QFETCH(bool, moves);
+    QFETCH(QPoint, position);
+    const QPoint pointer = PointerAway(frame, 1280, 800);
+    QVERIFY(!frame.contains(pointer));
+    const DockingMove move = EdgeDockingStep(frame.x(), frame.y(), frame.width(), frame.height(),
+                                             1280, 800, pointer.x(), pointer.y());
+    QCOMPARE(move.checks, checks);
+    QCOMPARE(move.position.has_value(), moves);
+    if (moves) QCOMPARE(*move.position, position);
 }
 
 QTEST_GUILESS_MAIN(TestEdgeDocking)
