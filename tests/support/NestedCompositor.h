@@ -11,6 +11,7 @@
 // share the machine with other X servers runs in private mount and network namespaces
 // (EnterPrivateNamespaces) so that the numbers and sockets are its own.
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -35,14 +37,34 @@
 namespace lumora::test {
 
 // Gives this process mount and network namespaces of its own with an empty /tmp, so that X
-// servers started from here find free display numbers and sockets of their own. Only root may;
-// false otherwise (and nothing changes). For a test's main, before anything is started.
+// servers started from here find free display numbers and sockets of their own. A build tree
+// that lies under /tmp (a checkout there) stays reachable at its path: its top folder is bound
+// into the new /tmp from the old one. Only root may; false otherwise (and nothing changes). For
+// a test's main, before anything is started.
 inline bool EnterPrivateNamespaces() {
     if (geteuid() != 0) return false;
+    // The folder right under /tmp that holds this test's program, if it is there.
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString kept = program.startsWith(QStringLiteral("/tmp/"))
+                             ? program.section(QLatin1Char('/'), 2, 2)
+                             : QString();
     if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) return false;
     // Mounts made from here on stay in this namespace.
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    if (mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) return false;
+    const int oldTmp = open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (oldTmp < 0) return false;
+    const bool mounted = mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0;
+    bool bound = true;
+    if (mounted && !kept.isEmpty()) {
+        const QByteArray target = QFile::encodeName(QStringLiteral("/tmp/") + kept);
+        const QByteArray source =
+            QFile::encodeName(QStringLiteral("/proc/self/fd/%1/").arg(oldTmp) + kept);
+        bound =
+            mkdir(target.constData(), 0755) == 0 &&
+            mount(source.constData(), target.constData(), nullptr, MS_BIND | MS_REC, nullptr) == 0;
+    }
+    close(oldTmp);
+    if (!mounted || !bound) return false;
     mkdir("/tmp/.X11-unix", 01777);
     chmod("/tmp/.X11-unix", 01777);
     return true;
