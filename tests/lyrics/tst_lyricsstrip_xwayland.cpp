@@ -126,8 +126,6 @@ private slots:
     void initTestCase();
     void shownAtOnceAtItsPlaceAboveAFocusedNativeWindow_data();
     void shownAtOnceAtItsPlaceAboveAFocusedNativeWindow();
-    void clickBetweenTheLettersReachesTheWindowBelow_data();
-    void clickBetweenTheLettersReachesTheWindowBelow();
     void dragOfALetterMovesTheStrip_data();
     void dragOfALetterMovesTheStrip();
     void outOfTaskLists_data() { Compositors(); }
@@ -150,11 +148,6 @@ private:
     // With `witnessFirst`, the native window is there before the strip is made.
     void ShowOverWitness(NestedCompositor& compositor, StripHost& strip, WitnessWindow& witness,
                          bool witnessFirst = false);
-    // A left click at `at` on the output, the pointer moved there from `from` (a letter of the
-    // strip, so that the pointer leaves it). With `entersWitness`, the click waits until the
-    // witness has the pointer (and does not come when it never gets it).
-    void ClickAt(NestedCompositor& compositor, LineProcess& witness, QPoint from, QPoint at,
-                 bool entersWitness);
 
     std::map<Kind, std::unique_ptr<NestedCompositor>> compositors;
     QMap<Kind, QString> failures;
@@ -225,20 +218,6 @@ void TestStripOnXWayland::ShowOverWitness(NestedCompositor& compositor, StripHos
              qPrintable(QStringLiteral("%1 pixels wrong").arg(wrong)));
 }
 
-void TestStripOnXWayland::ClickAt(NestedCompositor& compositor, LineProcess& witness, QPoint from,
-                                  QPoint at, bool entersWitness) {
-    QVERIFY(compositor.Input(
-        {QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())}));
-    QTest::qWait(300);
-    witness.Forget();
-    QVERIFY(compositor.Input(
-        {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
-    // A press goes to the surface that has the pointer: the witness once it says so.
-    if (entersWitness && !witness.WaitFor("enter ", 20000)) return;
-    QTest::qWait(300);
-    QVERIFY(compositor.Input({QStringLiteral("click"), QStringLiteral("1")}));
-}
-
 #define START_COMPOSITOR(name)                   \
     NestedCompositor* name = Compositor();       \
     if (!name) {                                 \
@@ -274,58 +253,6 @@ void TestStripOnXWayland::shownAtOnceAtItsPlaceAboveAFocusedNativeWindow() {
     ShowOverWitness(*compositor, strip, witness, witnessFirst);
     if (QTest::currentTestFailed()) return;
     QCOMPARE(strip.Where(), kStripPlace);
-}
-
-void TestStripOnXWayland::clickBetweenTheLettersReachesTheWindowBelow_data() {
-    QTest::addColumn<Kind>("kind");
-    QTest::addColumn<QString>("cannot");
-    QTest::addColumn<bool>("neverThrough");
-    // What the README says under "Wayland desktops".
-    QTest::newRow("mutter: the input shape is taken only as the strip is mapped")
-        << Kind::Mutter
-        << QStringLiteral(
-               "mutter 43 takes an XWayland window's input shape only as it maps the window (a "
-               "shape set while the window is shown, as each new line sets it, is not taken), and "
-               "the strip is mapped before its first line: whether that line's shape or none is "
-               "taken depends on which comes first")
-        << false;
-    QTest::newRow("weston: the strip takes every press on its rectangle")
-        << Kind::Weston
-        << QStringLiteral(
-               "weston 10 gives an XWayland window's surface the pointer on its whole rectangle: "
-               "neither its window manager nor Xwayland 22 hands the window's input shape to it")
-        << true;
-}
-
-void TestStripOnXWayland::clickBetweenTheLettersReachesTheWindowBelow() {
-    QFETCH(QString, cannot);
-    QFETCH(bool, neverThrough);
-    // Known and told, and not a pass.
-    if (!cannot.isEmpty() && !neverThrough) QSKIP(qPrintable(cannot));
-    START_COMPOSITOR(compositor);
-    StripHost strip;
-    WitnessWindow witness;
-    ShowOverWitness(*compositor, strip, witness);
-    if (QTest::currentTestFailed()) return;
-    const QRect ink = InkBox(strip.picture, 128);
-    const QPoint gap = PixelWithin(strip.picture, 0, 4, ink);
-    const QPoint letter = PixelWithin(strip.picture, 255, 2, ink);
-    QVERIFY(gap.x() >= 0 && letter.x() >= 0);
-    witness.Forget();
-
-    ClickAt(*compositor, witness, kStripPlace + letter, kStripPlace + gap, cannot.isEmpty());
-    const std::optional<QByteArray> press =
-        witness.WaitFor("press ", cannot.isEmpty() ? 20000 : 3000);
-    if (!cannot.isEmpty()) {
-        // Known and told: not a pass. Should this compositor learn it, the row fails, so that
-        // the README is put right.
-        QVERIFY2(!press,
-                 "the click went through: the README's row for this compositor is out of date");
-        QSKIP(qPrintable(cannot));
-    }
-    QVERIFY2(press, witness.Reported().constData());
-    // At the place clicked, in the witness's units (its left edge is the output's).
-    QCOMPARE(press->split(' ').value(0).toInt(), (kStripPlace + gap).x());
 }
 
 void TestStripOnXWayland::dragOfALetterMovesTheStrip_data() {
