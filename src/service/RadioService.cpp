@@ -139,13 +139,9 @@ void RadioService::NoteReachability(const HttpRequestComponent* component) {
     }
 }
 
-Bytes RadioService::Download(const Text& url, qint64 maxBytes,
-                             const std::function<void()>& meanwhile) {
+Bytes RadioService::Download(const Text& url, qint64 maxBytes) {
     if (cancelled_) return {};
-    if (url.isEmpty()) {
-        if (meanwhile) meanwhile();
-        return {};
-    }
+    if (url.isEmpty()) return {};
     auto stop = std::make_shared<std::atomic<bool>>(false);
     auto finished = std::make_shared<std::atomic<bool>>(false);
     stopDownload_ = stop;
@@ -156,7 +152,6 @@ Bytes RadioService::Download(const Text& url, qint64 maxBytes,
         *finished = true;
         wait_.Wake();
     });
-    if (meanwhile) meanwhile();
     const bool done = wait_.Wait([&finished] { return finished->load(); });
     if (!done) *stop = true;
     worker.join();
@@ -184,17 +179,15 @@ void RadioService::FetchSongLink(const Text& songId) {
     song_.lrcLink = Field(answer, kLrcLeft, kLrcRight);
     song_.songLink = Field(answer, kSongLinkLeft, kSongLinkRight);
     song_.rate = WithoutHiddenCharacters(Field(answer, kRateLeft, kRateRight));
-    song_.lyricsUrl.append(WithoutBackslashes(song_.lrcLink));
-    // The song shows while its lyric file is on the way: on a slow network the window's work
-    // then costs the start no time.
-    const Bytes lyric = Download(song_.lyricsUrl, kMaxLyricBytes, [this] {
-        if (view_ == nullptr) return;
+    if (view_ != nullptr) {
         view_->SetTitleCaption(song_.title);
         view_->SetAlbumCaption(song_.album);
         view_->SetRateCaption(song_.rate + "Kbps");
         view_->SetWindowCaption(song_.title + " - " + song_.artist);
         view_->SetStripText(song_.title + " - " + song_.artist, 0);
-    });
+    }
+    song_.lyricsUrl.append(WithoutBackslashes(song_.lrcLink));
+    const Bytes lyric = Download(song_.lyricsUrl, kMaxLyricBytes);
     if (cancelled_) return;
     song_.lyricText = LyricTextFromBytes(lyric);
 }

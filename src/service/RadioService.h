@@ -12,7 +12,6 @@
 // anything. A program that quits during a wait cancels the same way.
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 #include "platform/WakeableWait.h"
@@ -77,10 +76,8 @@ private:
     Text Get(const Text& pathAndQuery);
     // After a request: tells the view once when a run of requests finds nothing answering.
     void NoteReachability(const HttpRequestComponent* component);
-    // Runs DownloadBytes off the window's thread; empty when cancelled. `meanwhile`, when given,
-    // runs on the window's thread once the download is under way (at once without a url), so
-    // that its work takes nothing from the wait.
-    Bytes Download(const Text& url, qint64 maxBytes, const std::function<void()>& meanwhile = {});
+    // Runs DownloadBytes off the window's thread; empty when cancelled.
+    Bytes Download(const Text& url, qint64 maxBytes);
 
     HttpRequest& http_;
     CurrentSong& song_;
